@@ -1,0 +1,56 @@
+#pragma once
+// The seam between the window manager (window records, messages, focus) and a
+// display. The headless back end keeps windows as records only; a GTK back end
+// realizes each record as a native widget and turns display events into
+// messages. Callers of window.h never see which one runs.
+
+#include <memory>
+#include <vector>
+
+#include "runtime/window/window.h"
+
+namespace runtime {
+
+class WindowBackend {
+ public:
+  virtual ~WindowBackend() = default;
+
+  virtual const char* Name() const = 0;
+
+  // Native side of the window operations; called by the window manager after
+  // its record has changed.
+  virtual void WindowCreated(HWND hwnd, const WindowCreateParams& params) = 0;
+  virtual void WindowDestroyed(HWND hwnd) = 0;
+  virtual void ParentChanged(HWND hwnd, HWND newParent) = 0;
+  virtual void BoundsChanged(HWND hwnd, const RECT& bounds) = 0;
+  virtual void VisibilityChanged(HWND hwnd, bool visible) = 0;
+  virtual void FocusChanged(HWND hwnd) = 0;
+  virtual void TextChanged(HWND hwnd, const String& text) = 0;
+  virtual void Invalidated(HWND hwnd) = 0;
+
+  // Screen position of a top-level window's client origin.
+  virtual POINT ClientOriginOnScreen(HWND topLevel) = 0;
+  virtual UINT Dpi(HWND hwnd) = 0;
+
+  // Waits until the wake-up descriptor is readable, a display event arrived or
+  // the timeout (ms; negative: none) passed, and handles pending display events.
+  virtual void Wait(int wakeFd, int timeoutMs) = 0;
+  // Handles pending display events without waiting.
+  virtual void ProcessPending() = 0;
+
+  virtual int MessageBox(HWND owner, const String& text, const String& caption, UINT type) = 0;
+  virtual UINT TrackPopupMenu(const std::vector<PopupMenuItem>& items, POINT screenPoint, HWND owner) = 0;
+};
+
+// The back end in use. Until one is installed the headless back end serves.
+WindowBackend& CurrentWindowBackend();
+// Installs a back end; only while no window exists. Returns the previous one.
+std::unique_ptr<WindowBackend> SetWindowBackend(std::unique_ptr<WindowBackend> backend);
+std::unique_ptr<WindowBackend> CreateHeadlessWindowBackend();
+
+// Input for tests and automation: delivers a mouse or key message to hwnd as
+// the display would (a button press also focuses the window; a right-button
+// release is followed by WM_CONTEXTMENU with screen coordinates).
+void InjectInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace runtime
