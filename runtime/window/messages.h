@@ -105,7 +105,8 @@ namespace runtime {
 BOOL PostTask(DWORD threadId, std::function<void()> task);
 // The calling thread's wake-up descriptor: readable while messages wait.
 int MessageQueueWakeFd();
-// Number of messages waiting in the calling thread's queue.
+// Number of messages waiting in the calling thread's queue (a pending WM_QUIT
+// counts, a window waiting for WM_PAINT does not).
 std::size_t PendingMessageCount();
 
 }  // namespace runtime

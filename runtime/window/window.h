@@ -32,10 +32,12 @@ inline constexpr int SW_SHOW = 5;
 inline constexpr int SW_SHOWNA = 8;
 
 // Creates the window and sends WM_CREATE before returning; 0 when the parent is
-// not a window. The new window belongs to the calling thread.
+// not a window. The new window belongs to the calling thread, and goes away
+// with it (without messages) if that thread ends first.
 HWND CreateWindowW(const WindowCreateParams& params);
 // Destroys the window and its children (children first get WM_DESTROY after
-// their parent). The focus leaves a destroyed window.
+// their parent). The focus leaves a destroyed window. Only the owning thread
+// may destroy a window, as on the platform.
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 HWND GetParent(HWND hwnd);
@@ -56,6 +58,7 @@ BOOL ScreenToClient(HWND hwnd, POINT* point);
 BOOL ShowWindow(HWND hwnd, int command);
 // Visible itself and every ancestor visible.
 BOOL IsWindowVisible(HWND hwnd);
+// Returns whether the window was disabled before, as the platform does.
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);
 

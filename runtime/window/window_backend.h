@@ -45,6 +45,8 @@ class WindowBackend {
 // The back end in use. Until one is installed the headless back end serves.
 WindowBackend& CurrentWindowBackend();
 // Installs a back end; only while no window exists. Returns the previous one.
+// While windows exist it is refused and the given back end comes back untouched;
+// null installs a fresh headless back end.
 std::unique_ptr<WindowBackend> SetWindowBackend(std::unique_ptr<WindowBackend> backend);
 std::unique_ptr<WindowBackend> CreateHeadlessWindowBackend();
 
