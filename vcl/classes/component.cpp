@@ -110,7 +110,7 @@ void TComponent::DestroyComponents() {
     TComponent* child = FComponents.back();
     RemoveInternal(child);
     Notification(child, TOperation::opRemove);
-    delete child;
+    child->Free();
   }
 }
 

@@ -28,6 +28,13 @@ class TObject {
   // call it.
   virtual void AfterConstruction() {}
   virtual void BeforeDestruction() {}
+
+  // Frees the object as the framework does: BeforeDestruction, then the
+  // destructor. Deleting directly skips BeforeDestruction.
+  void Free() {
+    BeforeDestruction();
+    delete this;
+  }
 };
 
 // Frees an object through its pointer and clears the pointer first, so that
@@ -36,7 +43,7 @@ template <class T>
 void FreeAndNil(T*& object) {
   T* doomed = object;
   object = nullptr;
-  delete doomed;
+  if (doomed) doomed->Free();
 }
 
 class TPersistent : public TObject {
@@ -52,6 +59,21 @@ class TPersistent : public TObject {
   virtual void AssignTo(TPersistent* dest) const;
 };
 
-class TInterfacedObject : public TObject, public runtime::RefCounted {
+// Starts with no reference; the first counted reference takes it to one and
+// the last release frees it. Combine with runtime::ComImplements to implement
+// interfaces.
+class TInterfacedObject : public TObject {
   VUV_CLASS(TInterfacedObject, TObject)
+
+ public:
+  ULONG InternalAddRef() { return ++FRefCount; }
+  ULONG InternalRelease() {
+    const ULONG left = --FRefCount;
+    if (left == 0) delete this;
+    return left;
+  }
+  ULONG RefCount() const { return FRefCount.load(); }
+
+ private:
+  std::atomic<ULONG> FRefCount{0};
 };

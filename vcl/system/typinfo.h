@@ -21,6 +21,8 @@ enum class TTypeKind { tkUnknown, tkInteger, tkInt64, tkFloat, tkBoolean, tkEnum
 
 String TypeKindName(TTypeKind kind);
 
+struct TMethodInfo;
+
 struct TPropInfo {
   String Name;
   TTypeKind Kind = TTypeKind::tkUnknown;
@@ -33,6 +35,9 @@ struct TPropInfo {
   std::function<void(TObject&, const Variant&)> Setter;
   std::vector<String> EnumNames;  // value names of an enumeration, element names of a set
   TClass ClassType = nullptr;     // for tkClass
+  // For a notify event (tkMethod): binds the event to a published method of
+  // `target`, as a stored design names its handlers.
+  std::function<void(TObject& instance, TObject& target, const TMethodInfo& method)> MethodBinder;
 
   bool IsWritable() const { return static_cast<bool>(Setter); }
 };
@@ -136,12 +141,13 @@ class TClassBuilder {
   // callables taking the object; the kind follows the getter's result type.
   template <class G, class S = std::nullptr_t>
   TPropInfo& Property(String name, G getter, S setter = nullptr) {
-    using V = std::remove_cvref_t<std::invoke_result_t<G, const C&>>;
+    // Getters need not be const: reading a property may ask a back end.
+    using V = std::remove_cvref_t<std::invoke_result_t<G, C&>>;
     TPropInfo p;
     p.Name = std::move(name);
     p.Kind = vcl::detail::KindOf<V>();
     p.Getter = [getter](const TObject& o) {
-      return vcl::detail::ToVariant<V>(std::invoke(getter, static_cast<const C&>(o)));
+      return vcl::detail::ToVariant<V>(std::invoke(getter, const_cast<C&>(static_cast<const C&>(o))));
     };
     if constexpr (!std::is_same_v<S, std::nullptr_t>) {
       p.Setter = [setter](TObject& o, const Variant& v) {
@@ -163,6 +169,23 @@ class TClassBuilder {
     p.EnumNames = std::move(valueNames);
     p.TypeName = std::move(typeName);
     return p;
+  }
+
+  // A published notify event: a TNotifyEvent member a stored design can bind
+  // to a published method of its root by name.
+  template <class E, class Owner>
+  TPropInfo& Event(String name, E Owner::*member) {
+    TPropInfo p;
+    p.Name = std::move(name);
+    p.Kind = TTypeKind::tkMethod;
+    p.TypeName = u"TNotifyEvent";
+    p.MethodBinder = [member](TObject& o, TObject& target, const TMethodInfo& method) {
+      auto invoke = method.Invoke;
+      TObject* bound = &target;
+      static_cast<C&>(o).*member = [invoke, bound](TObject* sender) { invoke(*bound, sender); };
+    };
+    info_.AddProperty(std::move(p));
+    return info_.LastProperty();
   }
 
   // A published handler a stored design may bind to an event by name.

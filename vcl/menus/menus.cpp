@@ -1,0 +1,111 @@
+#include "vcl/menus/menus.h"
+
+#include <algorithm>
+#include <map>
+
+VUV_REGISTER_CLASS(TMenuItem) {
+  c.Property(u"Caption", &TMenuItem::GetCaption, &TMenuItem::SetCaption);
+  c.Property(u"Checked", &TMenuItem::GetChecked, &TMenuItem::SetChecked);
+  c.Property(u"Enabled", &TMenuItem::GetEnabled, &TMenuItem::SetEnabled);
+  c.Property(u"Visible", &TMenuItem::GetVisible, &TMenuItem::SetVisible);
+  c.Property(u"RadioItem", &TMenuItem::GetRadioItem, &TMenuItem::SetRadioItem);
+}
+
+TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
+
+TMenuItem::~TMenuItem() {
+  Clear();
+  if (FParentItem) FParentItem->Remove(this);
+}
+
+TMenuItem* TMenuItem::Items(int index) const {
+  if (index < 0 || index >= Count()) throw EListError(u"Menu index out of range (" + runtime::IntToStr(index) + u")");
+  return FItems[static_cast<std::size_t>(index)];
+}
+
+void TMenuItem::Add(TMenuItem* item) { Insert(Count(), item); }
+
+void TMenuItem::Insert(int index, TMenuItem* item) {
+  if (!item) return;
+  if (item->FParentItem) throw EInvalidOperation(u"Menu item is already inserted in another menu");
+  if (index < 0 || index > Count()) throw EListError(u"Menu index out of range (" + runtime::IntToStr(index) + u")");
+  FItems.insert(FItems.begin() + index, item);
+  item->FParentItem = this;
+}
+
+void TMenuItem::Remove(TMenuItem* item) {
+  auto it = std::find(FItems.begin(), FItems.end(), item);
+  if (it == FItems.end()) return;
+  FItems.erase(it);
+  item->FParentItem = nullptr;
+}
+
+void TMenuItem::Delete(int index) {
+  TMenuItem* item = Items(index);
+  Remove(item);
+  item->Free();
+}
+
+void TMenuItem::Clear() {
+  while (!FItems.empty()) Delete(Count() - 1);
+}
+
+int TMenuItem::IndexOf(const TMenuItem* item) const {
+  auto it = std::find(FItems.begin(), FItems.end(), item);
+  return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
+}
+
+void TMenuItem::Click() {
+  if (FEnabled && OnClick) OnClick(this);
+}
+
+VUV_REGISTER_CLASS(TMenu) {}
+
+TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), FItems(new TMenuItem(nullptr)) {}
+
+TMenu::~TMenu() { delete FItems; }
+
+VUV_REGISTER_CLASS(TPopupMenu) {
+  c.Property(u"AutoPopup", &TPopupMenu::GetAutoPopup, &TPopupMenu::SetAutoPopup);
+}
+
+namespace {
+
+// Builds the back end's menu tree, numbering the items so the choice maps back.
+std::vector<PopupMenuItem> BuildItems(const TMenuItem& parent, std::map<UINT, TMenuItem*>& commands) {
+  std::vector<PopupMenuItem> result;
+  for (int i = 0; i < parent.Count(); ++i) {
+    TMenuItem* item = parent.Items(i);
+    if (!item->GetVisible()) continue;
+    PopupMenuItem entry;
+    entry.caption = item->GetCaption();
+    entry.enabled = item->GetEnabled();
+    entry.checked = item->GetChecked();
+    entry.radio = item->GetRadioItem();
+    if (item->Count() > 0) {
+      entry.children = BuildItems(*item, commands);
+    } else if (!item->IsLine()) {
+      entry.commandId = static_cast<UINT>(commands.size() + 1);
+      commands[entry.commandId] = item;
+    }
+    result.push_back(std::move(entry));
+  }
+  return result;
+}
+
+}  // namespace
+
+void TPopupMenu::Popup(int X, int Y) {
+  if (OnPopup) OnPopup(this);
+  std::map<UINT, TMenuItem*> commands;
+  const std::vector<PopupMenuItem> tree = BuildItems(*Items(), commands);
+  if (tree.empty()) return;
+  const UINT chosen = TrackPopupMenu(tree, POINT{X, Y}, 0);
+  auto it = commands.find(chosen);
+  if (it != commands.end()) it->second->Click();
+}
+
+void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
+  TMenu::Notification(AComponent, Operation);
+  if (Operation == TOperation::opRemove && AComponent == FPopupComponent) FPopupComponent = nullptr;
+}
