@@ -1,0 +1,24 @@
+#include "edge/units.h"
+
+#include "browser/services/platform_services.h"
+#include "edge/win_web_browser_service.h"
+
+namespace {
+
+void EngineHostInitialization() {}
+
+void EngineHostFinalization() { WinWebBrowserService.Reset(); }
+
+void ControlUnitInitialization() { RegisterWebBrowserService(); }
+
+void ControlUnitFinalization() {
+  UnRegisterWebBrowserService();
+  FinalizePlatformServices();
+}
+
+}  // namespace
+
+const TUnit VuvWebBrowserWinUnit{"VuvWebBrowser.Win", EngineHostInitialization, EngineHostFinalization};
+const TUnit VuvWebBrowserUnit{"VuvWebBrowser", ControlUnitInitialization, ControlUnitFinalization};
+
+std::vector<const TUnit*> WebBrowserUnits() { return {&VuvWebBrowserWinUnit, &VuvWebBrowserUnit}; }

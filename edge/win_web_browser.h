@@ -1,0 +1,150 @@
+#pragma once
+// TVuvWinWebBrowser: the back end that drives the engine for one control. It
+// answers every operation of the contract; while it has no engine objects
+// each operation does nothing and each query answers its empty value.
+
+#include <cstdint>
+
+#include "browser/contract/contract.h"
+#include "vcl/system/object.h"
+
+class TVuvCustomWebBrowser;
+class TMemoryStream;
+
+class TVuvWinWebBrowser
+    : public runtime::ComImplements<TInterfacedObject, IVuvCustomWebBrowserVirtualHosting, IVuvCustomWebBrowserInfo,
+                                    IVuvCustomWebBrowserEdge, IVuvCustomWebBrowserContextMenu,
+                                    IVuvCustomWebBrowserPrint, IVuvCustomWebBrowserCookies,
+                                    IVuvCustomWebBrowserSettings, IVuvCustomWebBrowserEx, IVuvCustomWebBrowser> {
+  VUV_CLASS(TVuvWinWebBrowser, TInterfacedObject)
+
+ public:
+  explicit TVuvWinWebBrowser(TVuvCustomWebBrowser* AWebControl);
+  ~TVuvWinWebBrowser() override;
+
+  TVuvCustomWebBrowser* WebControl() const { return FWebControl; }
+  const String& FullCacheFolderName() const { return FFullCacheFolderName; }
+  // Recomputes the user-data folder from the cache folder and its name.
+  void UpdateFullCacheFolderName();
+
+  // IVuvCustomWebBrowser
+  void SetFocus() override;
+  void RemoveFocus() override;
+  void SetUserAgent(const String& AValue) override;
+  void SetURL(const String& AValue) override;
+  void SetExternalBrowser(bool AValue) override;
+  void SetEnableContextMenu(bool AValue) override;
+  void SetEnableShowDebugConsole(bool AValue) override;
+  void SetEnableAcceleratorKeys(bool AValue) override;
+  void SetCacheFolderName(const String& AValue) override;
+  void SetAutoClearCache(bool AValue) override;
+  void SetCacheFolder(const String& AValue) override;
+  void Navigate(const String& AURL) override;
+  void Navigate() override;
+  void LoadHTML(const String& AHTML) override;
+  void LoadFile(const String& AFile) override;
+  void GoForward() override;
+  void GoBack() override;
+  void Reload() override;
+  void CloseForm() override;
+  void StopLoading() override;
+  void AddBridge(const String& ABridgeName, TObject* ABridgeObject) override;
+  void RemoveBridge(const String& ABridgeName) override;
+  void UpdateBounds() override;
+  void CaptureScreenShot() override;
+  void UpdateVisible() override;
+  void UpdateEnabled() override;
+  void BeforeChangeParent() override;
+  void Initialize() override;
+  void DeInitialize() override;
+  void ClearCache() override;
+  void ShowDebugConsole() override;
+  String GetUserAgent() override;
+  String GetURL() override;
+  bool GetExternalBrowser() override;
+  bool GetEnableContextMenu() override;
+  bool GetEnableShowDebugConsole() override;
+  bool GetEnableAcceleratorKeys() override;
+  void ExecuteJavaScript(const String& AScript, const TVuvWebBrowserJavaScriptCompleteEvent& ACompleteEvent,
+                         const TNotifyEvent& ACallback) override;
+  void* NativeEnvironment() override;
+  void* NativeBrowser() override;
+  void GetWebBrowserInstance(ComPtr<IInterface>& AInstance) override;
+  bool CanGoBack() override;
+  bool CanGoForward() override;
+  bool ReservedQuery() override;
+  bool IsFMXBrowser() override;
+  String GetCacheFolderName() override;
+  bool GetAutoClearCache() override;
+  String GetCacheFolder() override;
+  void ReservedOperation() override;
+
+  // IVuvCustomWebBrowserEx
+  void OpenTaskManager() override;
+  void NavigateWithData(const String& AURI, const String& AMethod, const String& ABody, TStrings* AHeaders) override;
+  void NavigateWithData(const String& AURI, const String& AMethod, TStream* ABodyStream, TStrings* AHeaders) override;
+
+  // IVuvCustomWebBrowserInfo
+  String GetDocumentTitle() override;
+  bool GetContainsFullScreenElement() override;
+  HWND GetParentWindow() override;
+  String GetBrowserVersion() override;
+  String GetUserDataFolder() override;
+
+  // IVuvCustomWebBrowserSettings
+  bool GetEnableScript() override;
+  void SetEnableScript(bool AValue) override;
+  bool GetAllowExternalDrop() override;
+  void SetAllowExternalDrop(bool AValue) override;
+
+  // IVuvCustomWebBrowserCookies
+  void GetCookies(const String& AURI) override;
+  void AddCookie(const TVuvWebBrowserCookie& ACookie) override;
+  void DeleteAllCookies() override;
+  void DeleteCookie(const String& AName, const String& ADomain, const String& APath) override;
+
+  // IVuvCustomWebBrowserPrint
+  void ShowPrintUI() override;
+  void Print() override;
+  void Print(const TVuvWebBrowserPrintSettings& APrintSettings) override;
+  void PrintToPDFStream(const TVuvWebBrowserPrintSettings& APrintSettings) override;
+  void PrintToPDFStream() override;
+  void PrintToPDF(const String& AFileName, const TVuvWebBrowserPrintSettings& APrintSettings) override;
+  void PrintToPDF(const String& AFileName) override;
+
+  // IVuvCustomWebBrowserEdge
+  void SubscribeDevtools(const String& AEventName) override;
+  void CallDevToolsProtocolMethod(const String& AMethodName, const String& AParametersAsJSON) override;
+  void EnableDevToolsDomain(const String& AEventName, const String& AParametersAsJSON) override;
+  void DisableDevToolsDomain(const String& AEventName) override;
+  void SubscribeConsoleEvents() override;
+  void CancelDownload(TVuvWebBrowserDownload* ADownload) override;
+  void PauseDownload(TVuvWebBrowserDownload* ADownload) override;
+  void ResumeDownload(TVuvWebBrowserDownload* ADownload) override;
+
+  // IVuvCustomWebBrowserVirtualHosting
+  void SetVirtualHostNameToFolderMapping(const String& AHostName, const String& AFolderPath,
+                                         TVuvWebBrowserHostResourceAccessKind AAccessKind) override;
+  void ClearVirtualHostNameToFolderMapping(const String& AHostName) override;
+
+ private:
+  bool FFocusChanging = false;
+  bool FIsInitializing = false;
+  TMemoryStream* FImageStream = nullptr;
+  TMemoryStream* FBodyStream = nullptr;
+  bool FError = false;
+  String FSaveURL;
+  String FCustomBridge;
+  std::int32_t FWebViewVersion = 0;
+  bool FEnableAcceleratorKeys = true;
+  bool FExternalBrowser = false;
+  String FURL;
+  TVuvCustomWebBrowser* FWebControl = nullptr;
+  String FCacheFolderName;
+  bool FAutoClearCache = true;
+  String FCacheFolder;
+  String FFullCacheFolderName;
+};
+
+// The running program's file name without its extension ("App" for App.exe).
+String ProgramBaseName();
