@@ -157,6 +157,9 @@ class TVuvCustomWebBrowser : public TVuvCustomControl, public TVuvWebBrowserDown
 
  public:
   void SetParent(TWinControl* AParent) override;
+  void SetEnabled(bool value) override;
+  void Loaded() override;
+  String GetDocumentationAddress() const override;
 
   // Properties (getter and setter named after each).
   String GetURL();
@@ -244,15 +247,12 @@ class TVuvCustomWebBrowser : public TVuvCustomControl, public TVuvWebBrowserDown
 
  protected:
   // Platform overrides.
-  void Loaded() override;
-  void SetEnabled(bool value) override;
   void CreateWnd() override;
   void DoEnter() override;
   void DoExit() override;
   void CMVisibleChanged() override;
   void UpdateControlAfterResize() override;
   void ChangeScale(double ANewScaleFactor, double AOldScaleFactor) override;
-  String GetDocumentationAddress() const override;
 
  private:
   template <class I>
