@@ -366,7 +366,10 @@ TEST_F(ControlTest, SyncScriptWaitsWhileDispatchingMessages) {
   auto* browser = new TestBrowser(nullptr);
   FakeBackEnd* backEnd = BackEndOf(browser);
   // The engine's answer arrives through the message loop during the wait.
-  runtime::PostTask(GetCurrentThreadId(), [backEnd] { backEnd->CompleteNextScript(u"42"); });
+  // A thread's queue exists once it has asked for a message.
+  MSG msg;
+  PeekMessageW(&msg, 0, 0, 0, PM_NOREMOVE);
+  ASSERT_TRUE(runtime::PostTask(GetCurrentThreadId(), [backEnd] { backEnd->CompleteNextScript(u"42"); }));
   EXPECT_EQ(browser->ExecuteJavaScriptSync(u"6*7"), u"42");
   browser->Free();
 }
