@@ -4,7 +4,8 @@
 #include "runtime/window/window.h"
 
 String TVuvUtils::AddTrailingBackslash(const String& APath) {
-  if (!APath.empty() && APath.back() == u'/') return APath;
+  // An empty path stays empty: it must never turn into the root folder.
+  if (APath.empty() || APath.back() == u'/') return APath;
   return APath + u'/';
 }
 

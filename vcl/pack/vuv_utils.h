@@ -6,7 +6,7 @@
 class TVuvUtils {
  public:
   // The path with one trailing folder separator (the platform's "backslash";
-  // '/' here).
+  // '/' here); an empty path stays empty.
   static String AddTrailingBackslash(const String& APath);
   // The user's temporary folder, with a trailing separator.
   static String GetTempDirectory();
