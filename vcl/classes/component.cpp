@@ -20,7 +20,21 @@ TComponent::TComponent(TComponent* AOwner) {
 
 TComponent::~TComponent() {
   Destroying();
-  // Tell everyone who asked, then free what we own, then leave our owner.
+  // Tell everyone who asked (if Free has not already), then free what we own,
+  // then leave our owner.
+  RemoveFreeNotifications();
+  DestroyComponents();
+  if (FOwner) FOwner->RemoveComponent(this);
+}
+
+// Free tells the components that asked while this object is still whole, so
+// their Notification may look at its class.
+void TComponent::BeforeDestruction() {
+  Destroying();
+  RemoveFreeNotifications();
+}
+
+void TComponent::RemoveFreeNotifications() {
   while (!FFreeNotifies.empty()) {
     TComponent* other = FFreeNotifies.back();
     FFreeNotifies.pop_back();
@@ -28,11 +42,7 @@ TComponent::~TComponent() {
     back.erase(std::remove(back.begin(), back.end(), this), back.end());
     other->Notification(this, TOperation::opRemove);
   }
-  DestroyComponents();
-  if (FOwner) FOwner->RemoveComponent(this);
 }
-
-void TComponent::BeforeDestruction() { Destroying(); }
 
 void TComponent::Destroying() {
   if (FComponentState.Contains(csDestroying)) return;
@@ -78,6 +88,10 @@ void TComponent::SetName(const String& NewName) {
 
 void TComponent::InsertComponent(TComponent* AComponent) {
   if (!AComponent || AComponent->FOwner == this) return;
+  // An owner inside what it owns would free itself.
+  for (const TComponent* c = this; c; c = c->FOwner) {
+    if (c == AComponent) throw EComponentError(u"A component cannot own itself or one of its owners");
+  }
   if (!AComponent->FName.empty() && FindComponent(AComponent->FName)) {
     throw EComponentError(u"A component named " + AComponent->FName + u" already exists");
   }

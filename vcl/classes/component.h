@@ -62,6 +62,7 @@ class TComponent : public TPersistent {
   void SetComponentStateItem(TComponentStateItem item, bool on);
 
  private:
+  void RemoveFreeNotifications();
   void InsertInternal(TComponent* AComponent);
   void RemoveInternal(TComponent* AComponent);
 

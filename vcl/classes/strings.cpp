@@ -267,9 +267,7 @@ void TStrings::SetText(const String& Value) {
     start = i;
   }
   if (start < Value.size()) lines.push_back(Value.substr(start));
-  UpdateScope scope(*this);
-  Clear();
-  AddStrings(lines);
+  ReplaceContent(lines, {});
 }
 
 String TStrings::GetDelimitedText() const {
@@ -313,9 +311,7 @@ void TStrings::SetDelimitedText(const String& Value) {
       skipBlanks();
     }
   }
-  UpdateScope scope(*this);
-  Clear();
-  AddStrings(items);
+  ReplaceContent(items, {});
 }
 
 String TStrings::GetCommaText() const {
@@ -352,8 +348,10 @@ void TStrings::Assign(TPersistent* Source) {
     return;
   }
   if (source == this) return;
-  UpdateScope scope(*this);
-  Clear();
+  std::vector<String> lines = source->ToStringArray();
+  std::vector<TObject*> objects;
+  for (int i = 0; i < source->GetCount(); ++i) objects.push_back(source->GetObject(i));
+  ReplaceContent(lines, objects);
   FLineBreak = source->FLineBreak;
   FTrailingLineBreak = source->FTrailingLineBreak;
   FDelimiter = source->FDelimiter;
@@ -361,7 +359,12 @@ void TStrings::Assign(TPersistent* Source) {
   FNameValueSeparator = source->FNameValueSeparator;
   FStrictDelimiter = source->FStrictDelimiter;
   FWriteBOM = source->FWriteBOM;
-  AddStrings(source);
+}
+
+void TStrings::ReplaceContent(const std::vector<String>& Lines, const std::vector<TObject*>& Objects) {
+  UpdateScope scope(*this);
+  Clear();
+  for (std::size_t i = 0; i < Lines.size(); ++i) AddObject(Lines[i], i < Objects.size() ? Objects[i] : nullptr);
 }
 
 void TStrings::LoadFromStream(TStream* Stream, const TEncoding* Encoding) {
@@ -538,7 +541,9 @@ bool TStringList::Find(const String& S, int& Index) const {
 }
 
 void TStringList::Sort() {
-  CustomSort([](TStringList* list, int a, int b) { return list->CompareStrings(list->FList[a].FString, list->FList[b].FString); });
+  CustomSort([](TStringList* list, int a, int b) {
+    return list->CompareStrings(list->FList[a].FString, list->FList[b].FString);
+  });
 }
 
 void TStringList::CustomSort(const TStringListSortCompare& Compare) {
@@ -569,6 +574,22 @@ void TStringList::SetCaseSensitive(bool Value) {
     FSorted = false;
     SetSorted(true);
   }
+}
+
+void TStringList::ReplaceContent(const std::vector<String>& Lines, const std::vector<TObject*>& Objects) {
+  // Built aside under the same rules, so that a refused duplicate leaves the list as it was.
+  TStringList fresh(FDuplicates, FSorted, FCaseSensitive);
+  for (std::size_t i = 0; i < Lines.size(); ++i) fresh.AddObject(Lines[i], i < Objects.size() ? Objects[i] : nullptr);
+  Changing();
+  FList.swap(fresh.FList);
+  // The old lines leave with `fresh`; their objects go too when we own them,
+  // except those the new lines hold again.
+  for (auto& item : fresh.FList) {
+    if (!FOwnsObjects || std::find(Objects.begin(), Objects.end(), item.FObject) != Objects.end())
+      item.FObject = nullptr;
+  }
+  fresh.FOwnsObjects = FOwnsObjects;
+  Changed();
 }
 
 void TStringList::SetUpdateState(bool Updating) {

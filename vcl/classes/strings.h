@@ -125,6 +125,9 @@ class TStrings : public TPersistent {
   // Negative, zero or positive; case-insensitive here.
   virtual int CompareStrings(const String& S1, const String& S2) const;
   [[noreturn]] static void IndexError(int Index);
+  // Replaces every line at once (Text, DelimitedText, Assign and loading go
+  // through here); Objects may be shorter than Lines.
+  virtual void ReplaceContent(const std::vector<String>& Lines, const std::vector<TObject*>& Objects);
 
  private:
   String FLineBreak = u"\n";
@@ -191,6 +194,7 @@ class TStringList : public TStrings {
 
  protected:
   void SetUpdateState(bool Updating) override;
+  void ReplaceContent(const std::vector<String>& Lines, const std::vector<TObject*>& Objects) override;
   int CompareStrings(const String& S1, const String& S2) const override;
   virtual void Changing();
   virtual void Changed();

@@ -1,5 +1,6 @@
 #include "vcl/classes/thread.h"
 
+#include <memory>
 #include <mutex>
 #include <system_error>
 
@@ -33,16 +34,16 @@ TThread::~TThread() {
   const bool onOwnThread = GetCurrentThreadId() == FThreadID.load() && FStarted;
   if (FStarted && !onOwnThread && !FFinished) {
     Terminate();
-    // The worker may be waiting in Synchronize; WaitFor serves it on the main thread.
-    FFreeOnTerminate = false;
+    // The worker may be waiting in Synchronize; the wait serves it on the main thread.
     while (!FFinished) {
       try {
-        WaitFor();
+        WaitUntilFinished();
       } catch (...) {
         // A queued call failed while we served the main thread; keep waiting.
       }
     }
   }
+  std::lock_guard lock(FJoinMutex);
   if (FThread.joinable()) {
     if (onOwnThread) FThread.detach();
     else FThread.join();
@@ -60,29 +61,42 @@ void TThread::Start() {
   StartThread();
 }
 
+namespace {
+
+// The hand-over between Start and the new thread. Shared, because either side
+// may be the last to let go of it.
+struct StartGate {
+  std::mutex mutex;
+  std::condition_variable signal;
+  bool stored = false;   // the std::thread object is in place
+  bool running = false;  // the new thread has recorded its id
+};
+
+}  // namespace
+
 void TThread::StartThread() {
   FStarted = true;
-  // Known before Start returns, so that ThreadID and the destructor's own-thread test hold at once.
-  std::mutex started;
-  std::condition_variable startedSignal;
-  bool ready = false;
+  auto gate = std::make_shared<StartGate>();
   try {
-    FThread = std::thread([&, this] {
+    FThread = std::thread([this, gate] {
+      std::unique_lock lock(gate->mutex);
+      // A thread that frees itself must not finish before FThread is assigned.
+      gate->signal.wait(lock, [&] { return gate->stored; });
       FThreadID = GetCurrentThreadId();
-      {
-        // Signalled under the lock: Start may return, and free these, as soon as it is released.
-        std::lock_guard lock(started);
-        ready = true;
-        startedSignal.notify_one();
-      }
+      gate->running = true;
+      gate->signal.notify_all();
+      lock.unlock();
       ThreadProc();
     });
   } catch (const std::system_error& e) {
     FStarted = false;
     throw EThread(u"Cannot create a thread: " + runtime::FromUtf8(e.what()));
   }
-  std::unique_lock lock(started);
-  startedSignal.wait(lock, [&] { return ready; });
+  std::unique_lock lock(gate->mutex);
+  gate->stored = true;
+  gate->signal.notify_all();
+  // ThreadID is known when Start returns.
+  gate->signal.wait(lock, [&] { return gate->running; });
 }
 
 void TThread::ThreadProc() {
@@ -123,6 +137,13 @@ int TThread::WaitFor() {
   if (!FStarted) throw EThread(u"Cannot wait for a thread that was never started");
   if (FFreeOnTerminate) throw EThread(u"Cannot wait for a thread that frees itself on termination");
   if (GetCurrentThreadId() == FThreadID.load()) throw EThread(u"A thread cannot wait for itself");
+  WaitUntilFinished();
+  std::lock_guard lock(FJoinMutex);  // two waiters must not both join
+  if (FThread.joinable()) FThread.join();
+  return FReturnValue;
+}
+
+void TThread::WaitUntilFinished() {
   auto& mutex = vcl::detail::SyncMutex();
   auto& signal = vcl::detail::SyncSignal();
   if (GetCurrentThreadId() == MainThreadID()) {
@@ -131,16 +152,13 @@ int TThread::WaitFor() {
       {
         std::unique_lock lock(mutex);
         signal.wait(lock, [&] { return FFinished.load() || vcl::detail::SyncPendingLocked(); });
-        if (FFinished) break;
+        if (FFinished) return;
       }
       CheckSynchronize();
     }
-  } else {
-    std::unique_lock lock(mutex);
-    signal.wait(lock, [&] { return FFinished.load(); });
   }
-  if (FThread.joinable()) FThread.join();
-  return FReturnValue;
+  std::unique_lock lock(mutex);
+  signal.wait(lock, [&] { return FFinished.load(); });
 }
 
 TThread* TThread::CurrentThread() { return currentThread; }

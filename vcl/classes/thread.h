@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "runtime/com/types.h"
@@ -54,7 +55,7 @@ class TThread : public TObject {
   DWORD ThreadID() const { return FThreadID.load(); }
   int ReturnValue() const { return FReturnValue.load(); }
   // Frees the object on its own thread once Execute and OnTerminate are done.
-  bool FreeOnTerminate() const { return FFreeOnTerminate; }
+  bool FreeOnTerminate() const { return FFreeOnTerminate.load(); }
   void SetFreeOnTerminate(bool Value) { FFreeOnTerminate = Value; }
   // What Execute raised, kept instead of ending the process; null when nothing.
   std::exception_ptr FatalException() const { return FFatalException; }
@@ -88,10 +89,13 @@ class TThread : public TObject {
  private:
   void StartThread();
   void ThreadProc();
+  // Waits for Finished, serving synchronized calls when on the main thread.
+  void WaitUntilFinished();
 
   std::thread FThread;
+  std::mutex FJoinMutex;
   bool FCreateSuspended;
-  bool FFreeOnTerminate = false;
+  std::atomic<bool> FFreeOnTerminate{false};
   std::atomic<bool> FStarted{false};
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FFinished{false};

@@ -152,6 +152,9 @@ bool CheckSynchronize(int Timeout) {
     {
       std::lock_guard lock(state.mutex);
       call->done = true;
+      // Let go under the lock: the waiting thread is then the last owner of
+      // the call and of any exception in it.
+      call.reset();
     }
     state.signal.notify_all();
   }

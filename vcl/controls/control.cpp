@@ -35,12 +35,16 @@ TControl::~TControl() {
   delete FMargins;
 }
 
-void TControl::SetParent(TWinControl* AParent) {
-  if (AParent == FParent) return;
+void TControl::CheckNewParent(const TWinControl* AParent) const {
   if (AParent == this) throw EInvalidOperation(u"A control cannot have itself as its parent");
-  for (TWinControl* p = AParent; p; p = p->GetParent()) {
+  for (const TWinControl* p = AParent; p; p = p->GetParent()) {
     if (p == this) throw EInvalidOperation(u"A control cannot be parented to one of its own children");
   }
+}
+
+void TControl::SetParent(TWinControl* AParent) {
+  if (AParent == FParent) return;
+  CheckNewParent(AParent);
   if (FParent) FParent->RemoveControl(this);
   if (AParent) AParent->InsertControl(this);
 }
@@ -49,13 +53,18 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   if (AWidth < 0) AWidth = 0;
   if (AHeight < 0) AHeight = 0;
   if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
+  const bool resized = AWidth != FWidth || AHeight != FHeight;
   FLeft = ALeft;
   FTop = ATop;
   FWidth = AWidth;
   FHeight = AHeight;
-  // An aligned control keeps the place its parent gives it.
+  const TRect asked = BoundsRect();
+  // An aligned control keeps the place its parent gives it. When the parent
+  // placed it again, that inner call has already done the rest.
   if (FAlign != alNone) RequestAlign();
-  Resize();
+  if (BoundsRect() != asked) return;
+  BoundsChanged();
+  if (resized) Resize();
 }
 
 void TControl::SetAlign(TAlign value) {
@@ -73,6 +82,8 @@ void TControl::SetAlignWithMargins(bool value) {
 void TControl::RequestAlign() {
   if (FParent) FParent->Realign();
 }
+
+void TControl::BoundsChanged() {}
 
 void TControl::SetVisible(bool value) {
   if (value == FVisible) return;

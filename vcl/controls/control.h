@@ -108,11 +108,16 @@ class TControl : public TComponent {
   // Raised after a visibility change (the control's CM_VISIBLECHANGED).
   virtual void CMVisibleChanged() {}
   virtual void CMEnabledChanged() {}
-  // After the bounds changed.
+  // After the size changed (not after a mere move).
   virtual void Resize();
+  // After the bounds changed, before Resize: windowed controls move their
+  // window and lay out their children here.
+  virtual void BoundsChanged();
   // Runs OnContextPopup; Handled comes back true when the handler took it.
   virtual void DoContextPopup(TPoint MousePos, bool& Handled);
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  // Raises EInvalidOperation when AParent is this control or one inside it.
+  void CheckNewParent(const TWinControl* AParent) const;
   // Asks the parent to realign its controls after an alignment-relevant change.
   void RequestAlign();
 

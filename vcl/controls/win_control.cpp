@@ -6,6 +6,22 @@
 #include "runtime/window/messages.h"
 #include "vcl/menus/menus.h"
 
+namespace {
+
+// Holds a flag set while a scope runs, also when an exception leaves it.
+class FlagScope {
+ public:
+  FlagScope(bool& flag, bool value) : flag_(flag) { flag_ = value; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+  ~FlagScope() { flag_ = false; }
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
 VUV_REGISTER_CLASS(TWinControl) {}
 VUV_REGISTER_CLASS(TCustomControl) {}
 
@@ -30,6 +46,13 @@ TControl* TWinControl::Controls(int index) const {
 
 void TWinControl::InsertControl(TControl* AControl) {
   if (!AControl || AControl->GetParent() == this) return;
+  // A control held by another parent moves as SetParent moves it, so that no
+  // two parents hold (and free) it.
+  if (AControl->GetParent()) {
+    AControl->SetParent(this);
+    return;
+  }
+  AControl->CheckNewParent(this);
   FControls.push_back(AControl);
   AControl->FParent = this;
   Realign();
@@ -45,19 +68,18 @@ void TWinControl::RemoveControl(TControl* AControl) {
 
 void TWinControl::SetParent(TWinControl* AParent) {
   if (AParent == FParent) return;
+  CheckNewParent(AParent);
   // The native window belongs to the old parent's window: it is destroyed and,
   // once the new parent has a window, created again inside it.
   const bool hadWindow = HandleAllocated();
   if (hadWindow) {
-    FRecreating = true;
+    const FlagScope recreating(FRecreating, true);
     DestroyHandle();
-    FRecreating = false;
   }
   TControl::SetParent(AParent);
   if (AParent && AParent->HandleAllocated()) {
-    FRecreating = hadWindow;
+    const FlagScope recreating(FRecreating, hadWindow);
     HandleNeeded();
-    FRecreating = false;
   }
 }
 
@@ -141,10 +163,9 @@ void TWinControl::DestroyWnd() {
 
 void TWinControl::RecreateWnd() {
   if (!HandleAllocated()) return;
-  FRecreating = true;
+  const FlagScope recreating(FRecreating, true);
   DestroyHandle();
   HandleNeeded();
-  FRecreating = false;
 }
 
 LRESULT TWinControl::RouteMessage(TWinControl* control, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -166,8 +187,15 @@ LRESULT TWinControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) { return Wn
 LRESULT TWinControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
   switch (Msg) {
     case WM_SIZE:
-      WMSize(LOWORD(static_cast<std::uintptr_t>(LParam)), HIWORD(static_cast<std::uintptr_t>(LParam)));
+    case WM_MOVE: {
+      // The window's own rectangle, not the message's 16-bit halves, so that
+      // large bounds are not cut short.
+      RECT bounds{};
+      if (FHandle == 0 || !GetWindowRect(FHandle, &bounds)) return 0;
+      if (Msg == WM_SIZE) WMSize(bounds.Width(), bounds.Height());
+      else WMMove(bounds.left, bounds.top);
       return 0;
+    }
     case WM_SETFOCUS:
       DoEnter();
       return 0;
@@ -195,28 +223,25 @@ LRESULT TWinControl::DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam) {
 }
 
 void TWinControl::WMSize(int width, int height) {
-  // Our own SetBounds already stored the size; a size from the display (a
-  // top-level window resized by the user) is taken over here.
+  // Our own SetBounds already stored the size; a size from outside (a
+  // top-level window resized by the user or through MoveWindow) is taken over
+  // here.
   if (width == FWidth && height == FHeight) return;
-  if (FInWMSize) return;
-  FInWMSize = true;
   FWidth = width;
   FHeight = height;
-  FInWMSize = false;
   Realign();
   Resize();
 }
 
-void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-  const TRect before = BoundsRect();
-  TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-  if (BoundsRect() == before) return;
-  SyncWindowBounds();
-  Realign();
+void TWinControl::WMMove(int left, int top) {
+  FLeft = left;
+  FTop = top;
 }
 
-void TWinControl::SyncWindowBounds() {
+void TWinControl::BoundsChanged() {
+  TControl::BoundsChanged();
   if (FHandle != 0) MoveWindow(FHandle, FLeft, FTop, FWidth, FHeight, TRUE);
+  Realign();
 }
 
 void TWinControl::SetEnabled(bool value) {
@@ -239,16 +264,11 @@ TPoint TWinControl::ClientToScreen(TPoint point) const {
 }
 
 void TWinControl::Realign() {
-  if (FAligning) return;
-  FAligning = true;
+  // Children going away one by one need no layout.
+  if (FAligning || ComponentState().Contains(csDestroying)) return;
+  const FlagScope aligning(FAligning, true);
   TRect rect = GetClientRect();
-  try {
-    AlignControls(rect);
-  } catch (...) {
-    FAligning = false;
-    throw;
-  }
-  FAligning = false;
+  AlignControls(rect);
 }
 
 void TWinControl::AlignControls(TRect& Rect) {

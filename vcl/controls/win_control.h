@@ -38,7 +38,6 @@ class TWinControl : public TControl {
   void RemoveControl(TControl* AControl);
 
   void SetParent(TWinControl* AParent) override;
-  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   void SetEnabled(bool value) override;
   TPoint ClientToScreen(TPoint point) const override;
 
@@ -72,6 +71,7 @@ class TWinControl : public TControl {
   virtual void DoExit();
   virtual void Paint() {}
   virtual void AlignControls(TRect& Rect);
+  void BoundsChanged() override;
   void CMVisibleChanged() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   // True while the window is being destroyed to be created again.
@@ -80,14 +80,13 @@ class TWinControl : public TControl {
  private:
   static LRESULT RouteMessage(TWinControl* control, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   void WMSize(int width, int height);
+  void WMMove(int left, int top);
   void WMContextMenu(WPARAM wParam, LPARAM lParam);
   void CreateChildHandles();
-  void SyncWindowBounds();
 
   HWND FHandle = 0;
   std::vector<TControl*> FControls;
   bool FRecreating = false;
-  bool FInWMSize = false;
   bool FAligning = false;
 };
 

@@ -18,6 +18,8 @@ TApplication* Application() {
   return application;
 }
 
+TApplication* CurrentApplication() { return application; }
+
 void DoneApplication() {
   TApplication* doomed = application;
   if (!doomed) return;
@@ -30,6 +32,7 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) { SetName(u"
 TApplication::~TApplication() {
   DestroyComponents();
   FMainForm = nullptr;
+  DiscardQuitMessage();
 }
 
 void TApplication::Initialize() {
@@ -76,14 +79,20 @@ void TApplication::HandleMessage() {
 }
 
 void TApplication::Run() {
-  if (FMainForm) FMainForm->Show();
+  if (!FMainForm) return;
+  FMainForm->Show();
   while (!FTerminated) HandleMessage();
+  DiscardQuitMessage();
+}
+
+void TApplication::DiscardQuitMessage() {
+  if (!FTerminated) return;
+  MSG msg;
+  PeekMessageW(&msg, 0, WM_QUIT, WM_QUIT, PM_REMOVE);
 }
 
 void TApplication::ReleaseForm(TCustomForm* form) {
-  runtime::PostTask(GetCurrentThreadId(), [form] {
-    if (form) form->Free();
-  });
+  if (form) form->Release();
 }
 
 void TApplication::HandleException(const std::exception& e) { std::fprintf(stderr, "%s\n", e.what()); }

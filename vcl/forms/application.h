@@ -39,7 +39,8 @@ class TApplication : public TComponent {
   TCustomForm* MainForm() const { return FMainForm; }
   void ClearMainForm() { FMainForm = nullptr; }
 
-  // Shows the main form and processes messages until Terminate.
+  // Shows the main form and processes messages until Terminate; returns at
+  // once without a main form.
   void Run();
   void Terminate();
   bool Terminated() const { return FTerminated; }
@@ -47,7 +48,8 @@ class TApplication : public TComponent {
   void ProcessMessages();
   // Handles one message, or waits for one when none is waiting.
   void HandleMessage();
-  // Frees a form from the message loop, after the current message.
+  // Frees a form from the message loop, after the current message (see
+  // TCustomForm::Release).
   void ReleaseForm(TCustomForm* form);
 
   // Reports an exception that reached the loop (standard error).
@@ -57,6 +59,9 @@ class TApplication : public TComponent {
 
  private:
   bool ProcessMessage();
+  // Drops the WM_QUIT that Terminate posted and no loop took, so it cannot end
+  // a later loop of this thread.
+  void DiscardQuitMessage();
   bool FMainFormOnTaskBar = false;
   bool FTerminated = false;
   TCustomForm* FMainForm = nullptr;
@@ -64,5 +69,7 @@ class TApplication : public TComponent {
 
 // The process's application object, created on first use.
 TApplication* Application();
+// The application object if it exists; never creates one.
+TApplication* CurrentApplication();
 // Frees the application object and with it every form it owns.
 void DoneApplication();

@@ -1,5 +1,6 @@
 #include "vcl/forms/design_reader.h"
 
+#include <cstdint>
 #include <optional>
 
 #include "vcl/graphics/color.h"
@@ -20,9 +21,11 @@ class DesignParser {
   }
 
  private:
-  [[noreturn]] void Fail(const String& what) const {
+  [[noreturn]] void Fail(const String& what) const { FailAt(pos_, what); }
+
+  [[noreturn]] void FailAt(std::size_t at, const String& what) const {
     int line = 1;
-    for (std::size_t i = 0; i < pos_ && i < text_.size(); ++i) {
+    for (std::size_t i = 0; i < at && i < text_.size(); ++i) {
       if (text_[i] == u'\n') ++line;
     }
     throw EReadError(u"Error reading the stored design of " + root_.ClassName() + u", line " +
@@ -49,15 +52,21 @@ class DesignParser {
     return text_.substr(start, pos_ - start);
   }
 
+  // A missing token is reported on the line of what came before it.
   void Expect(char16_t c) {
+    const std::size_t before = pos_;
     SkipSpace();
-    if (pos_ >= text_.size() || text_[pos_] != c) Fail(String(u"'") + c + u"' was expected");
+    if (pos_ >= text_.size() || text_[pos_] != c) FailAt(before, String(u"'") + c + u"' was expected");
     ++pos_;
   }
 
   void ExpectWord(std::u16string_view word) {
-    const String got = ReadIdent();
-    if (!runtime::SameText(got, word)) Fail(u"'" + String(word) + u"' was expected");
+    SkipSpace();
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && IsIdentChar(text_[pos_])) ++pos_;
+    if (!runtime::SameText(std::u16string_view(text_).substr(start, pos_ - start), word)) {
+      FailAt(start, u"'" + String(word) + u"' was expected");
+    }
   }
 
   // object Name: TClass ... end
@@ -69,10 +78,15 @@ class DesignParser {
       if (!runtime::SameText(className, target.ClassName())) {
         Fail(u"the design is for " + className + u", not " + target.ClassName());
       }
-      target.SetName(name);
+      try {
+        target.SetName(UniqueRootName(target, name));
+      } catch (const Exception& e) {
+        Fail(e.Message());
+      }
     }
     for (;;) {
       SkipSpace();
+      if (pos_ >= text_.size()) Fail(u"the final 'end' is missing");
       const String word = ReadIdent();
       if (runtime::SameText(word, u"end")) return;
       if (runtime::SameText(word, u"object")) {
@@ -81,6 +95,21 @@ class DesignParser {
       }
       Expect(u'=');
       AssignProperty(target, word);
+    }
+  }
+
+  // A second form of the same class gets "Form1_1", as on the platform, rather
+  // than clashing with the first among the application's components.
+  static String UniqueRootName(const TComponent& root, const String& name) {
+    const TComponent* owner = root.GetOwner();
+    auto taken = [&](const String& candidate) {
+      const TComponent* other = owner ? owner->FindComponent(candidate) : nullptr;
+      return other != nullptr && other != &root;
+    };
+    if (!taken(name)) return name;
+    for (int n = 1;; ++n) {
+      const String candidate = name + u"_" + runtime::IntToStr(n);
+      if (!taken(candidate)) return candidate;
     }
   }
 
@@ -93,41 +122,63 @@ class DesignParser {
     Fail(u"nested component " + className + u" is not supported in a stored design");
   }
 
+  // 'text' with '' for a quote, #nnn for a character, pieces written next to
+  // each other, and long strings split over lines with '+'.
   std::optional<String> ReadQuotedString() {
     SkipSpace();
-    if (pos_ >= text_.size() || (text_[pos_] != u'\'' && text_[pos_] != u'#')) return std::nullopt;
+    if (!AtStringPiece()) return std::nullopt;
     String value;
-    while (pos_ < text_.size() && (text_[pos_] == u'\'' || text_[pos_] == u'#')) {
+    for (;;) {
       if (text_[pos_] == u'#') {
-        ++pos_;
-        int code = 0;
-        bool any = false;
-        while (pos_ < text_.size() && text_[pos_] >= u'0' && text_[pos_] <= u'9') {
-          code = code * 10 + (text_[pos_] - u'0');
-          if (code > 0xFFFF) Fail(u"character code out of range");
-          ++pos_;
-          any = true;
-        }
-        if (!any) Fail(u"a character code was expected after '#'");
-        value += static_cast<char16_t>(code);
-        continue;
+        value += ReadCharacterCode();
+      } else {
+        value += ReadQuotedPiece();
+      }
+      if (AtStringPiece()) continue;
+      const std::size_t afterPiece = pos_;
+      SkipSpace();
+      if (pos_ >= text_.size() || text_[pos_] != u'+') {
+        pos_ = afterPiece;
+        return value;
       }
       ++pos_;
-      for (;;) {
-        if (pos_ >= text_.size() || text_[pos_] == u'\n') Fail(u"unterminated string");
-        if (text_[pos_] == u'\'') {
-          if (pos_ + 1 < text_.size() && text_[pos_ + 1] == u'\'') {
-            value += u'\'';
-            pos_ += 2;
-            continue;
-          }
-          ++pos_;
-          break;
-        }
-        value += text_[pos_++];
-      }
+      SkipSpace();
+      if (!AtStringPiece()) Fail(u"a string was expected after '+'");
     }
-    return value;
+  }
+
+  bool AtStringPiece() const { return pos_ < text_.size() && (text_[pos_] == u'\'' || text_[pos_] == u'#'); }
+
+  char16_t ReadCharacterCode() {
+    ++pos_;
+    int code = 0;
+    bool any = false;
+    while (pos_ < text_.size() && text_[pos_] >= u'0' && text_[pos_] <= u'9') {
+      code = code * 10 + (text_[pos_] - u'0');
+      if (code > 0xFFFF) Fail(u"character code out of range");
+      ++pos_;
+      any = true;
+    }
+    if (!any) Fail(u"a character code was expected after '#'");
+    return static_cast<char16_t>(code);
+  }
+
+  String ReadQuotedPiece() {
+    ++pos_;
+    String piece;
+    for (;;) {
+      if (pos_ >= text_.size() || text_[pos_] == u'\n') Fail(u"unterminated string");
+      if (text_[pos_] == u'\'') {
+        if (pos_ + 1 < text_.size() && text_[pos_ + 1] == u'\'') {
+          piece += u'\'';
+          pos_ += 2;
+          continue;
+        }
+        ++pos_;
+        return piece;
+      }
+      piece += text_[pos_++];
+    }
   }
 
   Variant ReadSetValue(const TPropInfo& prop) {
@@ -148,14 +199,38 @@ class DesignParser {
         }
       }
       if (!found) Fail(u"'" + element + u"' is not an element of " + prop.TypeName);
+      const std::size_t afterElement = pos_;
       SkipSpace();
       if (pos_ < text_.size() && text_[pos_] == u',') {
         ++pos_;
         continue;
       }
+      pos_ = afterElement;
       Expect(u']');
       return Variant(mask);
     }
+  }
+
+  // $00F0F0F0: colours are written this way. Up to 32 bits are read as the
+  // platform's Integer, so $FF00000F is a system colour, not out of range.
+  Variant ReadHexNumber() {
+    ++pos_;
+    const std::size_t start = pos_;
+    std::uint64_t value = 0;
+    while (pos_ < text_.size()) {
+      const char16_t c = text_[pos_];
+      int digit = -1;
+      if (c >= u'0' && c <= u'9') digit = c - u'0';
+      else if (c >= u'a' && c <= u'f') digit = c - u'a' + 10;
+      else if (c >= u'A' && c <= u'F') digit = c - u'A' + 10;
+      if (digit < 0) break;
+      if (pos_ - start >= 16) Fail(u"hexadecimal number too long");
+      value = value * 16 + static_cast<std::uint64_t>(digit);
+      ++pos_;
+    }
+    if (pos_ == start) Fail(u"a hexadecimal digit was expected after '$'");
+    if (pos_ - start <= 8) return Variant(static_cast<std::int64_t>(static_cast<std::int32_t>(value)));
+    return Variant(static_cast<std::int64_t>(value));
   }
 
   static std::optional<std::int64_t> IntegerIdent(const String& ident) {
@@ -198,6 +273,8 @@ class DesignParser {
       value = ReadSetValue(*prop);
     } else if (auto text = ReadQuotedString()) {
       value = Variant(*text);
+    } else if (pos_ < text_.size() && text_[pos_] == u'$') {
+      value = ReadHexNumber();
     } else if (pos_ < text_.size() && (text_[pos_] == u'-' || (text_[pos_] >= u'0' && text_[pos_] <= u'9'))) {
       const std::size_t start = pos_;
       ++pos_;

@@ -25,15 +25,28 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner), FFont(new TF
 
 TCustomForm::~TCustomForm() {
   if (!FDestroyed) DoDestroy();
-  if (Application() && Application()->MainForm() == this) Application()->ClearMainForm();
+  // Never creates an application: forms may outlive it.
+  if (TApplication* app = CurrentApplication(); app && app->MainForm() == this) app->ClearMainForm();
   delete FFont;
 }
 
 void TCustomForm::AfterConstruction() {
   TWinControl::AfterConstruction();
   const String design = StoredDesign();
-  if (!design.empty()) ReadComponentDesign(*this, design);
-  if (!FOldCreateOrder) DoCreate();
+  if (!design.empty()) {
+    try {
+      ReadComponentDesign(*this, design);
+    } catch (...) {
+      // The handlers the design bound so far must not run on a form that was
+      // never created.
+      FDestroyed = true;
+      throw;
+    }
+  }
+  // OldCreateOrder only moves OnCreate before descendants' constructors on
+  // the platform; here the design is read after all of them, so both orders
+  // run it now.
+  DoCreate();
 }
 
 void TCustomForm::BeforeDestruction() {
@@ -60,9 +73,10 @@ void TCustomForm::SetCaption(const String& value) {
 }
 
 void TCustomForm::CreateParams(TCreateParams& Params) {
+  // A form placed inside another control (embedded) gets a child window there,
+  // as TWinControl decides; without a parent it is a top-level window.
   TWinControl::CreateParams(Params);
   Params.Caption = FCaption;
-  Params.WndParent = 0;
 }
 
 void TCustomForm::Show() {
@@ -86,13 +100,20 @@ void TCustomForm::Close() {
     Hide();
   } else if (action == caFree) {
     Hide();
-    if (Application()) Application()->ReleaseForm(this);
+    Release();
   }
 }
+
+void TCustomForm::Release() { PostMessageW(Handle(), CM_RELEASE, 0, 0); }
 
 LRESULT TCustomForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
   if (Msg == WM_CLOSE) {
     Close();
+    return 0;
+  }
+  if (Msg == CM_RELEASE) {
+    // Nothing of this object may be touched after this.
+    Free();
     return 0;
   }
   return TWinControl::WndProc(Msg, WParam, LParam);

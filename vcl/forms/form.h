@@ -1,11 +1,15 @@
 #pragma once
 // Forms: top-level windows built from a stored design. The design is read
 // after construction (through published properties), then OnCreate runs;
-// OnDestroy runs when destruction begins.
+// OnDestroy runs when destruction begins (not for a form whose design could
+// not be read: its OnCreate never ran either).
 
 #include "vcl/controls/win_control.h"
 #include "vcl/graphics/color.h"
 #include "vcl/graphics/font.h"
+
+// Posted to a form's window by Release; private to forms.
+inline constexpr UINT CM_RELEASE = 0xB021;
 
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 using enum TCloseAction;
@@ -41,6 +45,10 @@ class TCustomForm : public TWinControl {
   void Show();
   // Asks OnClose what to do; the main form's closing ends the application.
   void Close();
+  // Frees the form from the message loop once the messages already waiting
+  // have been handled. Through the form's window, so a form freed meanwhile
+  // is not freed again.
+  void Release();
 
   // The stored design of this form class: the text of a form file, or empty.
   virtual String StoredDesign() const { return String(); }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "vcl/controls/win_control.h"
+
 VUV_REGISTER_CLASS(TMenuItem) {
   c.Property(u"Caption", &TMenuItem::GetCaption, &TMenuItem::SetCaption);
   c.Property(u"Checked", &TMenuItem::GetChecked, &TMenuItem::SetChecked);
@@ -28,6 +30,9 @@ void TMenuItem::Add(TMenuItem* item) { Insert(Count(), item); }
 void TMenuItem::Insert(int index, TMenuItem* item) {
   if (!item) return;
   if (item->FParentItem) throw EInvalidOperation(u"Menu item is already inserted in another menu");
+  for (const TMenuItem* p = this; p; p = p->FParentItem) {
+    if (p == item) throw EInvalidOperation(u"A menu item cannot contain itself or one of its parents");
+  }
   if (index < 0 || index > Count()) throw EListError(u"Menu index out of range (" + runtime::IntToStr(index) + u")");
   FItems.insert(FItems.begin() + index, item);
   item->FParentItem = this;
@@ -93,6 +98,31 @@ std::vector<PopupMenuItem> BuildItems(const TMenuItem& parent, std::map<UINT, TM
   return result;
 }
 
+// The platform shows a menu only for an owner window: the popup component's
+// when it has one, else a hidden window made for the occasion.
+class MenuOwnerWindow {
+ public:
+  explicit MenuOwnerWindow(TComponent* popupComponent, const String& className) {
+    if (auto* control = dynamic_cast<TWinControl*>(popupComponent); control && control->HandleAllocated()) {
+      hwnd_ = control->WindowHandle();
+      return;
+    }
+    WindowCreateParams params;
+    params.className = className;
+    hwnd_ = owned_ = CreateWindowW(params);
+  }
+  MenuOwnerWindow(const MenuOwnerWindow&) = delete;
+  MenuOwnerWindow& operator=(const MenuOwnerWindow&) = delete;
+  ~MenuOwnerWindow() {
+    if (owned_ != 0) DestroyWindow(owned_);
+  }
+  HWND Handle() const { return hwnd_; }
+
+ private:
+  HWND hwnd_ = 0;
+  HWND owned_ = 0;
+};
+
 }  // namespace
 
 void TPopupMenu::Popup(int X, int Y) {
@@ -100,9 +130,18 @@ void TPopupMenu::Popup(int X, int Y) {
   std::map<UINT, TMenuItem*> commands;
   const std::vector<PopupMenuItem> tree = BuildItems(*Items(), commands);
   if (tree.empty()) return;
-  const UINT chosen = TrackPopupMenu(tree, POINT{X, Y}, 0);
+  UINT chosen = 0;
+  {
+    const MenuOwnerWindow owner(FPopupComponent, ClassName());
+    chosen = TrackPopupMenu(tree, POINT{X, Y}, owner.Handle());
+  }
   auto it = commands.find(chosen);
   if (it != commands.end()) it->second->Click();
+}
+
+void TPopupMenu::SetPopupComponent(TComponent* value) {
+  FPopupComponent = value;
+  if (value) value->FreeNotification(this);
 }
 
 void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {

@@ -78,7 +78,8 @@ class TPopupMenu : public TMenu {
   // chosen item, if any.
   virtual void Popup(int X, int Y);
   TComponent* GetPopupComponent() const { return FPopupComponent; }
-  void SetPopupComponent(TComponent* value) { FPopupComponent = value; }
+  // Cleared when that component is freed.
+  void SetPopupComponent(TComponent* value);
   bool GetAutoPopup() const { return FAutoPopup; }
   void SetAutoPopup(bool value) { FAutoPopup = value; }
 

@@ -134,12 +134,17 @@ TJSONValue* TJSONValue::FindValue(const String& Path) const {
 void TJSONString::WriteJSON(String& Out, bool AsciiOnly) const { WriteQuoted(Out, FValue, AsciiOnly); }
 
 TJSONNumber::TJSONNumber(std::int64_t AValue)
-    : TJSONString(runtime::IntToStr(AValue)), FDouble(static_cast<double>(AValue)), FInteger(AValue), FIsInteger(true) {}
+    : TJSONString(runtime::IntToStr(AValue)),
+      FDouble(static_cast<double>(AValue)),
+      FInteger(AValue),
+      FIsInteger(true) {}
 
 TJSONNumber::TJSONNumber(double AValue) : FDouble(AValue) {
   if (!std::isfinite(AValue)) throw EArgumentException(u"A JSON number must be finite");
   // The shortest text that reads back as the same double.
   FValue = Ascii(nlohmann::json(AValue).dump());
+  // Whole numbers without the ".0" the writer adds: 1, not 1.0.
+  if (FValue.size() > 2 && FValue.ends_with(u".0")) FValue.resize(FValue.size() - 2);
   if (std::trunc(AValue) == AValue && std::fabs(AValue) < 9.2e18) {
     FIsInteger = true;
     FInteger = static_cast<std::int64_t>(AValue);

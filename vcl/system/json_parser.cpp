@@ -29,7 +29,8 @@ class TreeBuilder final : public nlohmann::json_sax<nlohmann::json> {
   bool number_float(number_float_t val, const string_t& text) override {
     // Keep the number as written ("1.50" stays "1.50").
     const bool whole = std::trunc(val) == val && std::fabs(val) < 9.2e18;
-    return Put(TJSONNumber::FromText(String(text.begin(), text.end()), val, whole, whole ? static_cast<std::int64_t>(val) : 0));
+    return Put(TJSONNumber::FromText(String(text.begin(), text.end()), val, whole,
+                                     whole ? static_cast<std::int64_t>(val) : 0));
   }
   bool string(string_t& val) override { return Put(new TJSONString(runtime::FromUtf8(val))); }
   bool binary(binary_t&) override { return false; }
@@ -109,7 +110,7 @@ std::unique_ptr<TJSONValue> TJSONObject::ParseJSONValue(const String& Data, bool
 }
 
 std::unique_ptr<TJSONValue> TJSONObject::ParseJSONValue(const std::vector<std::uint8_t>& Utf8, bool UseBool,
-                                                         bool RaiseExc) {
+                                                        bool RaiseExc) {
   // A byte-order mark is not part of the text.
   std::size_t skip = Utf8.size() >= 3 && Utf8[0] == 0xEF && Utf8[1] == 0xBB && Utf8[2] == 0xBF ? 3 : 0;
   return Parse(std::string(Utf8.begin() + static_cast<std::ptrdiff_t>(skip), Utf8.end()), UseBool, RaiseExc);

@@ -15,6 +15,7 @@ class TObject {
   virtual ~TObject() = default;
 
   static const TClassInfo& StaticClass();
+  static constexpr std::u16string_view StaticClassName() { return u"TObject"; }
   virtual TClass ClassType() const { return &StaticClass(); }
   String ClassName() const { return ClassType()->ClassName(); }
   bool InheritsFrom(TClass ancestor) const { return ClassType()->InheritsFrom(ancestor); }

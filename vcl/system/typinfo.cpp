@@ -20,6 +20,49 @@ ClassRegistry& Registry() {
 
 String Quoted(std::u16string_view name) { return u"\"" + String(name) + u"\""; }
 
+// The value as an error message shows it.
+String DescribeValue(const Variant& value) {
+  if (value.VarType() != TVarType::varObject) return value.AsString();
+  const TObject* object = value.AsObject();
+  return object ? object->ClassName() : String(u"nil");
+}
+
+String Trimmed(std::u16string_view text) {
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && (text[first] == u' ' || text[first] == u'\t')) ++first;
+  while (last > first && (text[last - 1] == u' ' || text[last - 1] == u'\t')) --last;
+  return String(text.substr(first, last - first));
+}
+
+// "[a, b]" or "a,b" to a mask; element names ignore case.
+std::int64_t SetTextToMask(const TPropInfo& prop, const String& text) {
+  String body = Trimmed(text);
+  if (!body.empty() && body.front() == u'[') {
+    if (body.back() != u']') {
+      throw EPropertyConvertError(u"Invalid value " + Quoted(text) + u" for property " + Quoted(prop.Name) +
+                                  u" of type " + prop.TypeName + u": ']' is missing");
+    }
+    body = body.substr(1, body.size() - 2);
+  }
+  std::int64_t mask = 0;
+  if (Trimmed(body).empty()) return mask;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = body.find(u',', start);
+    const String element = Trimmed(std::u16string_view(body).substr(start, comma - start));
+    std::size_t index = 0;
+    while (index < prop.EnumNames.size() && !runtime::SameText(prop.EnumNames[index], element)) ++index;
+    if (index == prop.EnumNames.size() || index >= 63) {
+      throw EPropertyConvertError(u"Invalid value " + Quoted(text) + u" for property " + Quoted(prop.Name) + u": " +
+                                  Quoted(element) + u" is not an element of " + prop.TypeName);
+    }
+    mask |= std::int64_t{1} << index;
+    if (comma == String::npos) return mask;
+    start = comma + 1;
+  }
+}
+
 }  // namespace
 
 String TypeKindName(TTypeKind kind) {
@@ -138,6 +181,16 @@ TObject* GetObjectProp(const TObject& instance, std::u16string_view name) {
 
 String GetEnumName(const TPropInfo& prop, std::int64_t ordinal) {
   if (prop.Kind == TTypeKind::tkBoolean) return ordinal ? u"True" : u"False";
+  if (prop.Kind == TTypeKind::tkSet) {
+    String text = u"[";
+    for (std::size_t i = 0; i < prop.EnumNames.size() && i < 64; ++i) {
+      if ((static_cast<std::uint64_t>(ordinal) >> i) & 1U) {
+        if (text.size() > 1) text += u',';
+        text += prop.EnumNames[i];
+      }
+    }
+    return text + u"]";
+  }
   if (ordinal >= 0 && static_cast<std::size_t>(ordinal) < prop.EnumNames.size()) return prop.EnumNames[ordinal];
   return runtime::IntToStr(ordinal);
 }
@@ -147,8 +200,10 @@ Variant ConvertForProperty(const TPropInfo& prop, const Variant& value) {
     switch (prop.Kind) {
       case TTypeKind::tkInteger: {
         const std::int64_t v = value.AsInt64();
-        if (v < INT32_MIN || v > INT32_MAX) {
-          throw EPropertyConvertError(u"Value " + value.AsString() + u" is out of range for property " + Quoted(prop.Name));
+        if (v < prop.MinValue || v > prop.MaxValue) {
+          throw EPropertyConvertError(u"Value " + DescribeValue(value) + u" is out of range for property " +
+                                      Quoted(prop.Name) + u" (" + runtime::IntToStr(prop.MinValue) + u".." +
+                                      runtime::IntToStr(prop.MaxValue) + u")");
         }
         return Variant(v);
       }
@@ -171,23 +226,26 @@ Variant ConvertForProperty(const TPropInfo& prop, const Variant& value) {
           ordinal = -1;
         }
         if (ordinal < 0 || static_cast<std::size_t>(ordinal) >= prop.EnumNames.size()) {
-          throw EPropertyConvertError(u"Invalid value " + Quoted(value.AsString()) + u" for property " +
+          throw EPropertyConvertError(u"Invalid value " + Quoted(DescribeValue(value)) + u" for property " +
                                       Quoted(prop.Name) + u" of type " + prop.TypeName);
         }
         return Variant(ordinal);
       }
       case TTypeKind::tkSet: {
-        const std::int64_t mask = value.AsInt64();
+        const std::int64_t mask =
+            value.VarType() == TVarType::varString ? SetTextToMask(prop, value.AsString()) : value.AsInt64();
         const std::int64_t allowed =
             prop.EnumNames.size() >= 63 ? -1 : ((std::int64_t{1} << prop.EnumNames.size()) - 1);
         if ((mask & ~allowed) != 0) {
-          throw EPropertyConvertError(u"Invalid set value for property " + Quoted(prop.Name));
+          throw EPropertyConvertError(u"Invalid value " + DescribeValue(value) + u" for property " +
+                                      Quoted(prop.Name) + u" of type " + prop.TypeName);
         }
         return Variant(mask);
       }
       case TTypeKind::tkClass: {
         TObject* object = value.AsObject();
-        if (object && prop.ClassType && !object->InheritsFrom(prop.ClassType)) {
+        const TClass required = prop.PropertyClass();
+        if (object && required && !object->InheritsFrom(required)) {
           throw EPropertyConvertError(u"A " + object->ClassName() + u" cannot be assigned to property " +
                                       Quoted(prop.Name) + u" of type " + prop.TypeName);
         }
@@ -197,7 +255,8 @@ Variant ConvertForProperty(const TPropInfo& prop, const Variant& value) {
       case TTypeKind::tkUnknown: break;
     }
   } catch (const EVariantTypeCastError& e) {
-    throw EPropertyConvertError(u"Invalid value for property " + Quoted(prop.Name) + u": " + e.Message());
+    throw EPropertyConvertError(u"Invalid value " + Quoted(DescribeValue(value)) + u" for property " +
+                                Quoted(prop.Name) + u": " + e.Message());
   }
   throw EPropertyConvertError(u"Property " + Quoted(prop.Name) + u" has a type that cannot be set from a variant");
 }

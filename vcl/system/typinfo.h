@@ -4,9 +4,11 @@
 // and callers find them by name, ignoring letter case, through the class and
 // its ancestors.
 
-#include <functional>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -34,7 +36,16 @@ struct TPropInfo {
   // property's kind.
   std::function<void(TObject&, const Variant&)> Setter;
   std::vector<String> EnumNames;  // value names of an enumeration, element names of a set
-  TClass ClassType = nullptr;     // for tkClass
+  // For tkClass: the class the property holds. Registration gives a function
+  // rather than the class: a class may publish a property of its own type, or
+  // of a class whose information refers back to it, while its own information
+  // is still being built.
+  TClass ClassType = nullptr;
+  TClass (*ClassTypeOf)() = nullptr;
+  TClass PropertyClass() const { return ClassTypeOf ? ClassTypeOf() : ClassType; }
+  // Range of a tkInteger property (narrower for bytes and words).
+  std::int64_t MinValue = INT32_MIN;
+  std::int64_t MaxValue = INT32_MAX;
   // For a notify event (tkMethod): binds the event to a published method of
   // `target`, as a stored design names its handlers.
   std::function<void(TObject& instance, TObject& target, const TMethodInfo& method)> MethodBinder;
@@ -92,6 +103,7 @@ Variant GetPropValue(const TObject& instance, const TPropInfo& prop);
 void SetPropValue(TObject& instance, const TPropInfo& prop, const Variant& value);
 TObject* GetObjectProp(const TObject& instance, std::u16string_view name);
 // Text of an enumeration value or a set ("[a,b]") as a stored design writes it.
+// Enumerations and sets accept that text back when written.
 String GetEnumName(const TPropInfo& prop, std::int64_t ordinal);
 // Converts `value` to what the property's kind holds; raises on failure.
 Variant ConvertForProperty(const TPropInfo& prop, const Variant& value);
@@ -154,9 +166,14 @@ class TClassBuilder {
         std::invoke(setter, static_cast<C&>(o), vcl::detail::FromVariant<V>(v));
       };
     }
+    if constexpr (std::is_integral_v<V> && !std::is_same_v<V, bool> && sizeof(V) <= 4) {
+      p.MinValue = std::numeric_limits<V>::min();
+      p.MaxValue = std::numeric_limits<V>::max();
+    }
     if constexpr (std::is_pointer_v<V>) {
-      p.ClassType = &std::remove_cv_t<std::remove_pointer_t<V>>::StaticClass();
-      p.TypeName = p.ClassType->ClassName();
+      using Target = std::remove_cv_t<std::remove_pointer_t<V>>;
+      p.ClassTypeOf = +[]() -> TClass { return &Target::StaticClass(); };
+      p.TypeName = String(Target::StaticClassName());
     }
     info_.AddProperty(std::move(p));
     return info_.LastProperty();
@@ -202,12 +219,13 @@ class TClassBuilder {
 };
 
 // Declares the class-information members; put it first in the class body.
-#define VUV_CLASS(Class, Parent)                                     \
- public:                                                             \
-  using inherited = Parent;                                          \
-  static const TClassInfo& StaticClass();                            \
-  TClass ClassType() const override { return &Class::StaticClass(); } \
-                                                                     \
+#define VUV_CLASS(Class, Parent)                                                \
+ public:                                                                        \
+  using inherited = Parent;                                                     \
+  static const TClassInfo& StaticClass();                                       \
+  static constexpr std::u16string_view StaticClassName() { return u"" #Class; } \
+  TClass ClassType() const override { return &Class::StaticClass(); }           \
+                                                                                \
  private:
 
 // Defines the class information; the block that follows registers the

@@ -12,7 +12,8 @@ struct TUnit {
 };
 
 // Initializes the given units in order; finalizes the ones that initialized,
-// in reverse order, when it goes out of scope.
+// in reverse order, when it goes out of scope. An empty entry in the list
+// raises EArgumentException before any unit starts.
 class TUnitScope {
  public:
   explicit TUnitScope(std::vector<const TUnit*> units);

@@ -1,9 +1,11 @@
 #include "vcl/system/variant.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "vcl/system/exception.h"
 
@@ -14,23 +16,61 @@ namespace {
                               String(to) + u")");
 }
 
+bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+int DigitValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return 99;
+}
+
+// Decimal, or hexadecimal after "$" or "0x" as the platform's StrToInt reads
+// them; leading blanks allowed, anything after the digits is an error.
 bool ParseInt(const String& text, std::int64_t* out) {
-  const std::string s = runtime::ToUtf8(text);
-  if (s.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(s.c_str(), &end, 10);
-  if (errno != 0 || end == s.c_str() || *end != '\0') return false;
-  *out = v;
+  std::size_t i = 0;
+  while (i < text.size() && IsSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
+  int base = 10;
+  if (i < text.size() && text[i] == u'$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i == text.size()) return false;
+  // Accumulated as a negative number so that the minimum fits too.
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  std::int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    const int digit = DigitValue(text[i]);
+    if (digit >= base) return false;
+    if (value < (kMin + digit) / base) return false;
+    value = value * base - digit;
+  }
+  if (!negative) {
+    if (value == kMin) return false;
+    value = -value;
+  }
+  *out = value;
   return true;
 }
 
+// Independent of the C locale: a display toolkit may switch it to one that
+// writes decimal commas.
 bool ParseDouble(const String& text, double* out) {
   const std::string s = runtime::ToUtf8(text);
-  if (s.empty()) return false;
-  char* end = nullptr;
-  const double v = std::strtod(s.c_str(), &end);
-  if (end == s.c_str() || *end != '\0') return false;
+  std::size_t start = 0;
+  while (start < s.size() && IsSpace(static_cast<char16_t>(s[start]))) ++start;
+  if (start < s.size() && s[start] == '+') ++start;
+  if (start == s.size()) return false;
+  const char* first = s.data() + start;
+  const char* last = s.data() + s.size();
+  double v = 0;
+  const auto [end, error] = std::from_chars(first, last, v);
+  if (error != std::errc() || end != last) return false;
   *out = v;
   return true;
 }
@@ -110,13 +150,11 @@ String Variant::AsString() const {
     case TVarType::varBoolean: return std::get<bool>(value_) ? u"True" : u"False";
     case TVarType::varInt64: return runtime::IntToStr(std::get<std::int64_t>(value_));
     case TVarType::varDouble: {
-      std::string s = std::to_string(std::get<double>(value_));
-      // Trim the fixed six decimals to the shortest exact-looking form.
-      if (s.find('.') != std::string::npos) {
-        while (!s.empty() && s.back() == '0') s.pop_back();
-        if (!s.empty() && s.back() == '.') s.pop_back();
-      }
-      return runtime::FromUtf8(s);
+      // The shortest text that reads back as the same number.
+      char buffer[64];
+      const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::get<double>(value_));
+      if (error != std::errc()) break;
+      return runtime::FromUtf8(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
     }
     case TVarType::varString: return std::get<String>(value_);
     case TVarType::varObject: break;

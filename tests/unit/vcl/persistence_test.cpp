@@ -25,9 +25,12 @@ class TFontLike : public TPersistent {
 };
 
 VUV_REGISTER_CLASS(TFontLike) {
-  c.Property(u"Name", [](const TFontLike& f) { return f.FName; }, [](TFontLike& f, String v) { f.FName = v; });
-  c.Property(u"Size", [](const TFontLike& f) { return f.FSize; }, [](TFontLike& f, int v) { f.FSize = v; });
-  c.Property(u"Bold", [](const TFontLike& f) { return f.FBold; }, [](TFontLike& f, bool v) { f.FBold = v; });
+  c.Property(
+      u"Name", [](const TFontLike& f) { return f.FName; }, [](TFontLike& f, String v) { f.FName = v; });
+  c.Property(
+      u"Size", [](const TFontLike& f) { return f.FSize; }, [](TFontLike& f, int v) { f.FSize = v; });
+  c.Property(
+      u"Bold", [](const TFontLike& f) { return f.FBold; }, [](TFontLike& f, bool v) { f.FBold = v; });
 }
 
 class TRow : public TCollectionItem {
@@ -40,8 +43,10 @@ class TRow : public TCollectionItem {
 };
 
 VUV_REGISTER_CLASS(TRow) {
-  c.Property(u"Caption", [](const TRow& r) { return r.FCaption; }, [](TRow& r, String v) { r.FCaption = v; });
-  c.Property(u"Weight", [](const TRow& r) { return r.FWeight; }, [](TRow& r, double v) { r.FWeight = v; });
+  c.Property(
+      u"Caption", [](const TRow& r) { return r.FCaption; }, [](TRow& r, String v) { r.FCaption = v; });
+  c.Property(
+      u"Weight", [](const TRow& r) { return r.FWeight; }, [](TRow& r, double v) { r.FWeight = v; });
 }
 
 class TSample : public TComponent {
@@ -64,23 +69,31 @@ class TSample : public TComponent {
 };
 
 VUV_REGISTER_CLASS(TSample) {
-  c.Property(u"Count", [](const TSample& s) { return s.FCount; }, [](TSample& s, int v) { s.FCount = v; });
-  c.Property(u"Big", [](const TSample& s) { return s.FBig; }, [](TSample& s, std::int64_t v) { s.FBig = v; });
-  c.Property(u"Ratio", [](const TSample& s) { return s.FRatio; }, [](TSample& s, double v) { s.FRatio = v; });
-  c.Property(u"Enabled", [](const TSample& s) { return s.FEnabled; }, [](TSample& s, bool v) { s.FEnabled = v; });
-  c.Enum(u"Shape", {u"stCircle", u"stSquare", u"stTriangle"}, u"TShape", [](const TSample& s) { return s.FShape; },
-         [](TSample& s, TShape v) { s.FShape = v; });
+  c.Property(
+      u"Count", [](const TSample& s) { return s.FCount; }, [](TSample& s, int v) { s.FCount = v; });
+  c.Property(
+      u"Big", [](const TSample& s) { return s.FBig; }, [](TSample& s, std::int64_t v) { s.FBig = v; });
+  c.Property(
+      u"Ratio", [](const TSample& s) { return s.FRatio; }, [](TSample& s, double v) { s.FRatio = v; });
+  c.Property(
+      u"Enabled", [](const TSample& s) { return s.FEnabled; }, [](TSample& s, bool v) { s.FEnabled = v; });
+  c.Enum(
+      u"Shape", {u"stCircle", u"stSquare", u"stTriangle"}, u"TShape", [](const TSample& s) { return s.FShape; },
+      [](TSample& s, TShape v) { s.FShape = v; });
   TPropInfo& options = c.Property(
       u"Options", [](const TSample& s) { return static_cast<std::int64_t>(s.FOptions.Mask()); },
       [](TSample& s, std::int64_t v) { s.FOptions = TSet<TOption>::FromMask(static_cast<std::uint64_t>(v)); });
   options.Kind = TTypeKind::tkSet;
   options.EnumNames = {u"opBorder", u"opShadow", u"opRounded"};
-  c.Property(u"Title", [](const TSample& s) { return s.FTitle; }, [](TSample& s, String v) { s.FTitle = v; });
+  c.Property(
+      u"Title", [](const TSample& s) { return s.FTitle; }, [](TSample& s, String v) { s.FTitle = v; });
   c.Property(u"ReadOnlyTitle", [](const TSample& s) { return s.FTitle + u"!"; });
   c.Property(u"Font", [](const TSample& s) { return const_cast<TFontLike*>(&s.FFont); });
   c.Property(u"Lines", [](const TSample& s) -> TStrings* { return const_cast<TStringList*>(&s.FLines); });
-  c.Property(u"Rows", [](const TSample& s) -> TCollection* { return const_cast<TVuvOwnedCollectionOf<TRow>*>(&s.FRows); });
-  c.Property(u"Buddy", [](const TSample& s) { return s.FBuddy; }, [](TSample& s, TComponent* v) { s.FBuddy = v; });
+  c.Property(u"Rows",
+             [](const TSample& s) -> TCollection* { return const_cast<TVuvOwnedCollectionOf<TRow>*>(&s.FRows); });
+  c.Property(
+      u"Buddy", [](const TSample& s) { return s.FBuddy; }, [](TSample& s, TComponent* v) { s.FBuddy = v; });
 }
 
 // A chain of objects that may loop back on itself.
@@ -94,8 +107,7 @@ class TNode : public TPersistent {
 
 VUV_REGISTER_CLASS(TNode) {
   c.Property(u"Label", [](const TNode& n) { return n.FLabel; });
-  // Typed as the base class: a class cannot name itself while its class information is being built.
-  c.Property(u"Next", [](const TNode& n) -> TPersistent* { return n.FNext; });
+  c.Property(u"Next", [](const TNode& n) { return n.FNext; });
 }
 
 void Fill(TSample& s, TComponent& buddy) {
@@ -123,7 +135,8 @@ constexpr const char16_t* kFilledJson =
     u"{\"Name\":\"Sample1\",\"Tag\":-3,\"Count\":42,\"Big\":9007199254740993,\"Ratio\":0.1,\"Enabled\":true,"
     u"\"Shape\":\"stTriangle\",\"Options\":[\"opBorder\",\"opRounded\"],\"Title\":\"Grüße \\\"quoted\\\"\","
     u"\"ReadOnlyTitle\":\"Grüße \\\"quoted\\\"!\",\"Font\":{\"Name\":\"Mono\",\"Size\":10,\"Bold\":true},"
-    u"\"Lines\":[\"one\",\"two\"],\"Rows\":[{\"Caption\":\"first\",\"Weight\":1},{\"Caption\":\"second\",\"Weight\":2.5}],"
+    u"\"Lines\":[\"one\",\"two\"],\"Rows\":[{\"Caption\":\"first\",\"Weight\":1},{\"Caption\":\"second\",\"Weight\":2."
+    u"5}],"
     u"\"Buddy\":\"Buddy1\"}";
 
 TEST(Persistence, WritesEveryPublishedPropertyByKind) {
@@ -175,8 +188,9 @@ TEST(Persistence, ReadsOnlyWhatIsGivenAndForgivesNamesAndNulls) {
   sample.FTitle = u"kept";
   sample.FLines.Add(u"kept line");
   TVuvPersistence::FromJSON(
-      sample, uR"({"count":"7","SHAPE":1,"Enabled":"True","Unknown":{"x":1},"Title":null,"ReadOnlyTitle":"x",)"
-              uR"("Options":3,"Font":{"size":12,"Bogus":true},"Ratio":-2})");
+      sample,
+      uR"({"count":"7","SHAPE":1,"Enabled":"True","Unknown":{"x":1},"Title":null,"ReadOnlyTitle":"x",)"
+      uR"("Options":3,"Font":{"size":12,"Bogus":true},"Ratio":-2})");
   EXPECT_EQ(sample.FCount, 7);
   EXPECT_EQ(sample.FShape, TShape::stSquare);
   EXPECT_TRUE(sample.FEnabled);
@@ -234,9 +248,8 @@ TEST(Persistence, BadInputIsAJsonErrorAndChangesNothing) {
 class PersistenceFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("persistence_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("persistence_test_" + std::to_string(::getpid()) + "_" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }

@@ -1,3 +1,5 @@
+#include "vcl/classes/streams.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "runtime/com/task_memory.h"
-#include "vcl/classes/streams.h"
 
 namespace {
 
@@ -37,8 +38,8 @@ TEST(MemoryStream, ReadsWritesAndSeeksLikeAFile) {
     std::string next3;
   };
   const Case cases[] = {
-      {0, soFromBeginning, 0, "hel"}, {6, soBeginning, 6, "wor"},   {-2, soCurrent, 7, "orl"},
-      {-5, soFromEnd, 6, "wor"},      {0, soEnd, 11, ""},           {20, soBeginning, 20, ""},
+      {0, soFromBeginning, 0, "hel"}, {6, soBeginning, 6, "wor"}, {-2, soCurrent, 7, "orl"},
+      {-5, soFromEnd, 6, "wor"},      {0, soEnd, 11, ""},         {20, soBeginning, 20, ""},
       {-1, soEnd, 10, "d"},
   };
   for (const Case& c : cases) {
@@ -109,7 +110,9 @@ TEST(MemoryStream, CopyFromTakesAllOrACount) {
 
 TEST(StringStream, HoldsTextInItsEncoding) {
   TStringStream utf8(String(u"grüße €"));
-  EXPECT_EQ(Content(utf8), "gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");
+  EXPECT_EQ(Content(utf8),
+            "gr\xC3\xBC\xC3\x9F"
+            "e \xE2\x82\xAC");
   EXPECT_EQ(utf8.DataString(), u"grüße €");
   EXPECT_EQ(utf8.Encoding(), TEncoding::UTF8());
 
@@ -134,9 +137,8 @@ TEST(StringStream, HoldsTextInItsEncoding) {
 class StreamFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("streams_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("streams_test_" + std::to_string(::getpid()) + "_" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -197,7 +199,8 @@ TEST_F(StreamFiles, OpenFailuresNameTheFile) {
       ADD_FAILURE() << "opened " << runtime::ToUtf8(c.path);
     } catch (const EFOpenError& e) {
       EXPECT_FALSE(c.create);
-      EXPECT_NE(e.Message().find(u"Cannot open file \"" + c.path + u"\""), String::npos) << runtime::ToUtf8(e.Message());
+      EXPECT_NE(e.Message().find(u"Cannot open file \"" + c.path + u"\""), String::npos)
+          << runtime::ToUtf8(e.Message());
     } catch (const EFCreateError& e) {
       EXPECT_TRUE(c.create);
       EXPECT_NE(e.Message().find(u"Cannot create file \"" + c.path + u"\""), String::npos);

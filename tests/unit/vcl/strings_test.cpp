@@ -203,7 +203,13 @@ TEST(StringList, SortedListsKeepOrderAndHandleDuplicatesAsTold) {
   EXPECT_THROW(list.Insert(0, u"z"), EStringListError);
   EXPECT_THROW(list.Put(0, u"z"), EStringListError);
   EXPECT_THROW(list.Move(0, 2), EStringListError);
+  // Replacing everything with text that holds a duplicate is refused as a whole.
+  EXPECT_THROW(list.SetText(u"x\ny\nX"), EStringListError);
+  EXPECT_THROW(list.SetCommaText(u"p,q,p"), EStringListError);
   EXPECT_EQ(list.ToStringArray(), (Lines{u"a", u"b", u"c"}));
+  list.SetText(u"z\ny");
+  EXPECT_EQ(list.ToStringArray(), (Lines{u"y", u"z"}));
+  list.SetText(u"a\nb\nc");
 
   int index = -1;
   EXPECT_TRUE(list.Find(u"B", index));
@@ -279,13 +285,27 @@ TEST(StringList, OwnsObjectsFreesThemOnDeleteClearAndDestruction) {
   }
   EXPECT_EQ(freed, 6);
 
+  // Replacing the content frees the old objects, but not those the new content keeps.
+  {
+    TStringList list(true);
+    auto* kept = new TTracked(&freed);
+    list.AddObject(u"kept", kept);
+    list.AddObject(u"dropped", new TTracked(&freed));
+    TStringList other;
+    other.AddObject(u"again", kept);
+    list.Assign(&other);
+    EXPECT_EQ(freed, 7);
+    EXPECT_EQ(list.Objects(0), kept);
+  }
+  EXPECT_EQ(freed, 8);
+
   // Without ownership the list leaves objects alone.
   TTracked kept(&freed);
   {
     TStringList list;
     list.AddObject(u"k", &kept);
   }
-  EXPECT_EQ(freed, 6);
+  EXPECT_EQ(freed, 8);
 }
 
 TEST(StringList, AssignAndAddStringsCopyLinesObjectsAndSettings) {

@@ -23,7 +23,6 @@ class TLambdaThread : public TThread {
   ~TLambdaThread() override { if (destroyed) *destroyed = true; }
 
   using TThread::SetReturnValue;
-  using TThread::Synchronize;
   std::atomic<bool>* destroyed = nullptr;
 
  protected:
