@@ -10,6 +10,7 @@
 #include "browser/models/download_state.h"
 #include "runtime/com/unknown.h"
 #include "vcl/classes/collection.h"
+#include "vcl/pack/vuv_owned_collection.h"
 #include "vcl/system/datetime.h"
 
 class TVuvWebBrowserDownload;
@@ -101,8 +102,8 @@ class TVuvWebBrowserDownload : public TCollectionItem {
   ComPtr<IUnknown> FInternalOperationInterface;
 };
 
-class TVuvWebBrowserDownloads : public TCollectionOf<TVuvWebBrowserDownload, TOwnedCollection> {
-  VUV_CLASS(TVuvWebBrowserDownloads, TOwnedCollection)
+class TVuvWebBrowserDownloads : public TCollectionOf<TVuvWebBrowserDownload, TVuvOwnedCollection> {
+  VUV_CLASS(TVuvWebBrowserDownloads, TVuvOwnedCollection)
 
  public:
   // AOwner is the control; when it is a TVuvWebBrowserDownloadOwner, the items
