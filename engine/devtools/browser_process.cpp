@@ -1,0 +1,156 @@
+#include "engine/devtools/browser_process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "engine/devtools/child_process.h"
+
+namespace engine::devtools {
+
+namespace {
+
+// Fixed by --remote-debugging-pipe.
+constexpr int kBrowserInputFd = 3;
+constexpr int kBrowserOutputFd = 4;
+
+bool EnsureFolder(const std::string& path, std::string* error) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return true;
+    *error = "user data folder is not a folder: " + path;
+    return false;
+  }
+  std::filesystem::path folder(path);
+  std::error_code ec;
+  if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), ec);
+  // The profile holds cookies and credentials: owner only.
+  if (mkdir(path.c_str(), 0700) == 0) {
+    chmod(path.c_str(), 0700);  // mkdir honours the umask
+    return true;
+  }
+  if (errno == EEXIST) return true;  // made by someone else meanwhile
+  *error = "cannot create user data folder " + path + ": " + std::strerror(errno);
+  return false;
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+std::vector<std::string> BrowserCommandLine(const LaunchOptions& options) {
+  std::vector<std::string> args{options.executable};
+  if (std::filesystem::path(options.executable).filename() != "chromium-headless-shell") {
+    args.emplace_back("--headless");
+  }
+  args.insert(args.end(), {"--remote-debugging-pipe", "--no-first-run", "--disable-background-networking",
+                           "--disable-component-update", "--disable-sync"});
+  args.push_back("--user-data-dir=" + options.userDataFolder);
+  if (!options.language.empty()) args.push_back("--lang=" + options.language);
+  if (geteuid() == 0) args.emplace_back("--no-sandbox");  // the sandbox refuses to run as root
+  args.insert(args.end(), options.extraArguments.begin(), options.extraArguments.end());
+  return args;
+}
+
+std::unique_ptr<BrowserProcess> BrowserProcess::Launch(const LaunchOptions& options, std::string* error) {
+  std::string ignored;
+  if (!error) error = &ignored;
+  if (options.executable.empty() || options.userDataFolder.empty()) {
+    *error = "no browser executable or user data folder";
+    return nullptr;
+  }
+  if (!EnsureFolder(options.userDataFolder, error)) return nullptr;
+
+  int toBrowser[2];
+  int fromBrowser[2];
+  if (pipe2(toBrowser, O_CLOEXEC) != 0) {
+    *error = std::string("pipe failed: ") + std::strerror(errno);
+    return nullptr;
+  }
+  if (pipe2(fromBrowser, O_CLOEXEC) != 0) {
+    *error = std::string("pipe failed: ") + std::strerror(errno);
+    close(toBrowser[0]);
+    close(toBrowser[1]);
+    return nullptr;
+  }
+  pid_t pid = SpawnChild(BrowserCommandLine(options),
+                         {{toBrowser[0], kBrowserInputFd}, {fromBrowser[1], kBrowserOutputFd}}, error);
+  // Our copies of the child's ends must go, or we never see end of file.
+  close(toBrowser[0]);
+  close(fromBrowser[1]);
+  if (pid < 0) {
+    close(toBrowser[1]);
+    close(fromBrowser[0]);
+    return nullptr;
+  }
+  int exitFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  return std::unique_ptr<BrowserProcess>(new BrowserProcess(pid, fromBrowser[0], toBrowser[1], exitFd));
+}
+
+BrowserProcess::~BrowserProcess() {
+  Terminate();
+  CloseFd(readFd_);
+  CloseFd(writeFd_);
+  CloseFd(exitFd_);
+}
+
+int BrowserProcess::TakeReadFd() {
+  std::lock_guard lock(mutex_);
+  int fd = readFd_;
+  readFd_ = -1;
+  return fd;
+}
+
+int BrowserProcess::TakeWriteFd() {
+  std::lock_guard lock(mutex_);
+  int fd = writeFd_;
+  writeFd_ = -1;
+  return fd;
+}
+
+int BrowserProcess::TakeExitFd() {
+  std::lock_guard lock(mutex_);
+  int fd = exitFd_;
+  exitFd_ = -1;
+  return fd;
+}
+
+bool BrowserProcess::IsAlive() { return !WaitForExit(std::chrono::milliseconds(0)); }
+
+std::optional<int> BrowserProcess::ExitStatus() {
+  std::lock_guard lock(mutex_);
+  return status_;
+}
+
+bool BrowserProcess::WaitForExit(std::chrono::milliseconds timeout) {
+  std::lock_guard lock(mutex_);
+  // Not reaped here: until Terminate the zombie keeps the group id ours, so
+  // the group can still be swept safely.
+  if (!status_) status_ = WaitForChildExit(pid_, timeout);
+  return status_.has_value();
+}
+
+void BrowserProcess::Terminate(std::chrono::milliseconds grace) {
+  std::lock_guard lock(mutex_);
+  if (reaped_) return;
+  if (!status_) {
+    kill(-pid_, SIGTERM);
+    kill(pid_, SIGTERM);
+    status_ = WaitForChildExit(pid_, grace);
+  }
+  // Whatever is left of the group (helpers, a wrapper's browser) goes too.
+  int killed = KillAndReap(pid_);
+  if (!status_) status_ = killed;
+  reaped_ = true;
+}
+
+}  // namespace engine::devtools

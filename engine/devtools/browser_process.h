@@ -1,0 +1,71 @@
+#pragma once
+// The browser child process with its DevTools pipe.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine::devtools {
+
+struct LaunchOptions {
+  std::string executable;
+  std::string userDataFolder;              // created with mode 0700 when missing
+  std::vector<std::string> extraArguments;  // already split, appended after ours
+  std::string language;                    // --lang= when not empty
+};
+
+// The switches the browser gets, in order: a closed network must hear nothing
+// from it, and `--headless` is added unless the executable is the headless shell.
+std::vector<std::string> BrowserCommandLine(const LaunchOptions& options);
+
+class BrowserProcess {
+ public:
+  // Starts the browser; null with `error` set when it cannot be started. The
+  // child is killed when the launching thread ends.
+  static std::unique_ptr<BrowserProcess> Launch(const LaunchOptions& options, std::string* error);
+  ~BrowserProcess();  // Terminate()
+
+  BrowserProcess(const BrowserProcess&) = delete;
+  BrowserProcess& operator=(const BrowserProcess&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  // The pipe ends, for the connection to take over: the parent reads the
+  // browser's output (its fd 4) and writes its input (its fd 3). Each is
+  // handed out once; -1 afterwards.
+  int TakeReadFd();
+  int TakeWriteFd();
+  // A descriptor that becomes readable when the process ends (a pidfd), for
+  // the connection to notice a browser whose pipe a helper still holds; -1
+  // when the system has none.
+  int TakeExitFd();
+
+  bool IsAlive();
+  // The raw wait status (W* macros) once the process has ended; it stays
+  // unreaped until Terminate.
+  std::optional<int> ExitStatus();
+  // Waits up to `timeout` for the process to end by itself.
+  bool WaitForExit(std::chrono::milliseconds timeout);
+  // SIGTERM to the process group, then SIGKILL to what is left after
+  // `grace`; always reaps. Closing the browser politely (Browser.close) first
+  // is the connection's job.
+  void Terminate(std::chrono::milliseconds grace = std::chrono::seconds(3));
+
+ private:
+  BrowserProcess(pid_t pid, int readFd, int writeFd, int exitFd)
+      : pid_(pid), readFd_(readFd), writeFd_(writeFd), exitFd_(exitFd) {}
+
+  std::mutex mutex_;  // guards the reaping
+  pid_t pid_;
+  int readFd_;
+  int writeFd_;
+  int exitFd_;
+  std::optional<int> status_;
+  bool reaped_ = false;
+};
+
+}  // namespace engine::devtools

@@ -1,0 +1,112 @@
+#pragma once
+// The DevTools protocol over the browser's pipe: commands out, responses and
+// events back, routed by command id and by session.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+namespace engine::devtools {
+
+struct ProtocolError {
+  int code = 0;
+  std::string message;
+  bool browserGone = false;  // the command never got an answer: the pipe closed
+};
+
+// A command's outcome: the result object, or the error.
+struct CommandResponse {
+  nlohmann::json result = nlohmann::json::object();
+  std::optional<ProtocolError> error;
+  bool ok() const { return !error.has_value(); }
+};
+
+using CommandCallback = std::function<void(const CommandResponse&)>;
+// An event's params.
+using EventHandler = std::function<void(const std::string& method, const nlohmann::json& params)>;
+// Runs a task where callbacks belong (the engine posts it to its thread's
+// queue); empty runs them on the I/O thread.
+using Dispatcher = std::function<void(std::function<void()>)>;
+using DisconnectHandler = std::function<void(const std::string& reason)>;
+
+class DevToolsConnection {
+ public:
+  // Takes the descriptors; `readFd` carries the browser's output, and
+  // `exitFd` (optional) becomes readable when the browser process ends.
+  DevToolsConnection(int readFd, int writeFd, Dispatcher dispatcher, int exitFd = -1);
+  // Pending commands complete with a browser-gone error and unsent ones are
+  // dropped; the disconnect handler does not fire for a close we asked for.
+  ~DevToolsConnection();
+
+  DevToolsConnection(const DevToolsConnection&) = delete;
+  DevToolsConnection& operator=(const DevToolsConnection&) = delete;
+
+  // Set before Start(). Fires once, through the dispatcher, when the pipe
+  // closes, fails or carries something that is not a protocol message.
+  void SetDisconnectHandler(DisconnectHandler handler);
+  void Start();
+
+  // Queues the command and returns its id at once; the callback (may be
+  // empty) always runs exactly once, through the dispatcher, never inside
+  // this call. An empty session means the browser target.
+  std::int64_t SendCommand(const std::string& method, nlohmann::json params, const std::string& sessionId,
+                           CommandCallback callback);
+
+  // Events of one session; an empty method means every event of it. After
+  // Unsubscribe (on the dispatcher's thread) the handler is not called again,
+  // not even for events already queued there.
+  std::int64_t Subscribe(const std::string& sessionId, const std::string& method, EventHandler handler);
+  void Unsubscribe(std::int64_t subscription);
+
+  bool IsConnected() const { return !closed_.load(); }
+
+ private:
+  struct Subscription {
+    std::string sessionId;
+    std::string method;
+    EventHandler handler;
+    std::atomic<bool> active{true};
+  };
+
+  void ReadLoop();
+  // Handles every complete message in `buffer`; false after a malformed one.
+  bool HandleMessages(std::string& buffer);
+  void WriteLoop();
+  void HandleMessage(const std::string& text);
+  // Ends the connection once: fails every pending command and, when
+  // `notify`, fires the disconnect handler.
+  void Shut(const std::string& reason, bool notify);
+  void Dispatch(std::function<void()> task);
+
+  int readFd_;
+  int writeFd_;
+  int exitFd_;
+  int stopFd_;  // eventfd that wakes both threads for shutdown
+  Dispatcher dispatcher_;
+  DisconnectHandler onDisconnect_;
+
+  std::mutex mutex_;
+  std::condition_variable writeReady_;
+  std::deque<std::string> outgoing_;
+  std::int64_t nextId_ = 1;
+  std::unordered_map<std::int64_t, CommandCallback> pending_;
+  std::map<std::int64_t, std::shared_ptr<Subscription>> subscriptions_;
+  std::atomic<bool> closed_{false};
+  bool stopping_ = false;
+
+  std::thread reader_;
+  std::thread writer_;
+};
+
+}  // namespace engine::devtools

@@ -1,0 +1,124 @@
+#include "engine/devtools/browser_process.h"
+
+#include <algorithm>
+#include <csignal>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "browser_fixture.h"
+
+namespace engine::devtools::test {
+namespace {
+
+bool Has(const std::vector<std::string>& args, const std::string& arg) {
+  return std::find(args.begin(), args.end(), arg) != args.end();
+}
+
+// Reaped means waitpid no longer knows the child: no zombie is left.
+bool Reaped(pid_t pid) {
+  int status = 0;
+  return waitpid(pid, &status, WNOHANG) == -1 && errno == ECHILD;
+}
+
+TEST(BrowserCommandLine, KeepsTheBrowserQuietAndHeadless) {
+  struct Case {
+    std::string executable;
+    bool addsHeadless;
+  };
+  const Case cases[] = {{"/usr/bin/chromium-headless-shell", false}, {"/usr/bin/chromium", true}};
+  for (const Case& c : cases) {
+    LaunchOptions options{c.executable, "/tmp/profile", {"--window-size=800,600", "--mute-audio"}, "de-DE"};
+    std::vector<std::string> args = BrowserCommandLine(options);
+    ASSERT_FALSE(args.empty());
+    EXPECT_EQ(args.front(), c.executable);
+    for (const char* required : {"--remote-debugging-pipe", "--no-first-run", "--disable-background-networking",
+                                 "--disable-component-update", "--disable-sync", "--user-data-dir=/tmp/profile",
+                                 "--lang=de-DE"}) {
+      EXPECT_TRUE(Has(args, required)) << required;
+    }
+    EXPECT_EQ(Has(args, "--headless"), c.addsHeadless) << c.executable;
+    EXPECT_EQ(Has(args, "--no-sandbox"), geteuid() == 0);
+    // Extra arguments come last, in order, so they can override ours.
+    ASSERT_GE(args.size(), 2u);
+    EXPECT_EQ(args[args.size() - 2], "--window-size=800,600");
+    EXPECT_EQ(args.back(), "--mute-audio");
+    EXPECT_FALSE(std::any_of(args.begin(), args.end(), [](const std::string& a) { return a.starts_with("http"); }));
+  }
+}
+
+using BrowserProcessTest = BrowserFixture;
+
+TEST_F(BrowserProcessTest, CreatesAPrivateProfileFolder) {
+  struct stat info {};
+  ASSERT_EQ(stat(options_.userDataFolder.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(BrowserProcessTest, TerminateStopsAndReapsTheBrowser) {
+  auto version = Call("Browser.getVersion");
+  ASSERT_TRUE(version && version->ok());  // up and answering
+  pid_t pid = process_->Pid();
+  EXPECT_TRUE(process_->IsAlive());
+
+  process_->Terminate();
+
+  EXPECT_FALSE(process_->IsAlive());
+  EXPECT_TRUE(process_->ExitStatus().has_value());
+  EXPECT_TRUE(Reaped(pid));
+  EXPECT_TRUE(PumpUntil([this] { return disconnects_ > 0; }));
+}
+
+TEST_F(BrowserProcessTest, BrowserCloseEndsTheProcessByItself) {
+  auto closed = Call("Browser.close");
+  ASSERT_TRUE(closed.has_value());
+  ASSERT_TRUE(process_->WaitForExit(kBrowserTimeout));
+  ASSERT_TRUE(process_->ExitStatus().has_value());
+  EXPECT_TRUE(WIFEXITED(*process_->ExitStatus())) << *process_->ExitStatus();
+  EXPECT_TRUE(PumpUntil([this] { return disconnects_ > 0; }));
+}
+
+TEST(BrowserProcess, KillsAChildThatIgnoresTerminate) {
+  TempFolder folder;
+  // Ignores SIGTERM and blocks reading the pipe, which we never write to.
+  std::string script = WriteScript(folder / "stubborn", "trap '' TERM\nread line <&3");
+  std::string error;
+  auto process = BrowserProcess::Launch({script, folder / "profile", {}, {}}, &error);
+  ASSERT_TRUE(process) << error;
+  pid_t pid = process->Pid();
+  EXPECT_FALSE(process->WaitForExit(300ms));  // still there: the pipe keeps it waiting
+
+  auto start = std::chrono::steady_clock::now();
+  process->Terminate(300ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+
+  ASSERT_TRUE(process->ExitStatus().has_value());
+  EXPECT_TRUE(WIFSIGNALED(*process->ExitStatus()));
+  EXPECT_EQ(WTERMSIG(*process->ExitStatus()), SIGKILL);
+  EXPECT_TRUE(Reaped(pid));
+}
+
+TEST(BrowserProcess, ReportsAMissingExecutableAsAnExit) {
+  TempFolder folder;
+  std::string error;
+  auto process = BrowserProcess::Launch({folder / "missing", folder / "profile", {}, {}}, &error);
+  ASSERT_TRUE(process) << error;  // exec fails in the child
+  ASSERT_TRUE(process->WaitForExit(kBrowserTimeout));
+  EXPECT_TRUE(WIFEXITED(*process->ExitStatus()));
+  EXPECT_EQ(WEXITSTATUS(*process->ExitStatus()), 127);
+}
+
+TEST(BrowserProcess, RefusesAProfilePathThatIsAFile) {
+  TempFolder folder;
+  std::string file = WriteScript(folder / "file", "exit 0");
+  std::string error;
+  EXPECT_FALSE(BrowserProcess::Launch({"/bin/true", file, {}, {}}, &error));
+  EXPECT_NE(error.find("not a folder"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace engine::devtools::test

@@ -1,0 +1,75 @@
+#pragma once
+// Helpers shared by the DevTools transport tests: temporary folders, fake
+// executables and a message loop pumped with a deadline.
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <sys/stat.h>
+
+#include "engine/devtools/devtools_connection.h"
+#include "runtime/window/messages.h"
+
+namespace engine::devtools::test {
+
+using namespace std::chrono_literals;
+
+// Every wait on the browser gives up after this.
+inline constexpr std::chrono::milliseconds kBrowserTimeout = 15s;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vuv-devtools-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// A shell script standing in for a browser.
+inline std::string WriteScript(const std::string& path, const std::string& body, bool executable = true) {
+  std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+  chmod(path.c_str(), executable ? 0755 : 0644);
+  return path;
+}
+
+// Posts to the calling thread's queue, as the engine does.
+inline Dispatcher PostToThisThread() {
+  runtime::MessageQueueWakeFd();  // the queue has to exist before anyone posts
+  return [thread = GetCurrentThreadId()](std::function<void()> task) { runtime::PostTask(thread, std::move(task)); };
+}
+
+// Runs this thread's posted tasks until `done` holds or the timeout passes.
+inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kBrowserTimeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    if (done()) return true;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    WaitMessageTimeout(static_cast<int>(std::min<long long>(left.count(), 50)));
+  }
+}
+
+// Runs whatever is queued now and what arrives within `period`.
+inline void PumpFor(std::chrono::milliseconds period) {
+  PumpUntil([] { return false; }, period);
+}
+
+}  // namespace engine::devtools::test
