@@ -1,0 +1,189 @@
+#include "engine/loader/environment.h"
+
+#include <unistd.h>
+
+#include <new>
+#include <utility>
+
+#include "engine/devtools/browser_locator.h"
+#include "engine/devtools/browser_process.h"
+#include "runtime/com/task_memory.h"
+#include "runtime/window/messages.h"
+
+namespace engine::loader {
+
+using engine::devtools::BrowserProcess;
+using engine::devtools::CommandResponse;
+using engine::devtools::DevToolsConnection;
+using CompletedHandler = ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
+
+// The launched browser's pipe ends on their way to the creating thread; closed
+// here unless the connection took them (a task dropped unrun must not leak them).
+struct Environment::Pipe {
+  int readFd = -1;
+  int writeFd = -1;
+  int exitFd = -1;
+  std::string error;
+  ~Pipe() {
+    for (int fd : {readFd, writeFd, exitFd}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+};
+
+namespace {
+
+HRESULT CopyOut(std::u16string_view text, LPWSTR* out) {
+  if (!out) return E_POINTER;
+  LPWSTR copy = runtime::CoTaskMemDup(text);
+  if (!copy) return E_OUTOFMEMORY;
+  *out = copy;
+  return S_OK;
+}
+
+}  // namespace
+
+Environment::Environment(EnvironmentSettings settings) : settings_(std::move(settings)) {}
+
+Environment::~Environment() {
+  // The connection first, so nothing reads a pipe whose browser is going.
+  connection_.reset();
+  {
+    std::lock_guard lock(owner_->mutex);
+    owner_->stop = true;
+  }
+  owner_->changed.notify_all();
+  if (ownerThread_.joinable()) {
+    // A task dropped on the owner thread can hold the last reference; that
+    // thread then ends the browser by itself once it returns.
+    if (ownerThread_.get_id() == std::this_thread::get_id()) {
+      ownerThread_.detach();
+    } else {
+      ownerThread_.join();
+    }
+  }
+}
+
+HRESULT Environment::Start(CompletedHandler* handler) {
+  creatorThread_ = GetCurrentThreadId();
+  // Keeps this environment and the handler alive until the handler has run.
+  auto onLaunched = [self = ComPtr<Environment>(this),
+                     done = ComPtr<CompletedHandler>(handler)](const std::shared_ptr<Pipe>& pipe) {
+    if (!pipe->error.empty()) {
+      self->Finish(E_FAIL, done);
+    } else {
+      self->Connect(pipe, done);
+    }
+  };
+  devtools::LaunchOptions options;
+  options.executable = settings_.executable;
+  options.userDataFolder = settings_.userDataFolder;
+  options.extraArguments = settings_.arguments;
+  options.language = settings_.language;
+  ownerThread_ = std::thread([state = owner_, creator = creatorThread_, options = std::move(options),
+                              onLaunched = std::move(onLaunched)]() mutable {
+   try {
+    auto pipe = std::make_shared<Pipe>();
+    std::unique_ptr<BrowserProcess> process;
+    try {
+      process = BrowserProcess::Launch(options, &pipe->error);
+      if (process) {
+        pipe->readFd = process->TakeReadFd();
+        pipe->writeFd = process->TakeWriteFd();
+        pipe->exitFd = process->TakeExitFd();
+      } else if (pipe->error.empty()) {
+        pipe->error = "the browser could not be started";
+      }
+    } catch (...) {
+      pipe->error = "the browser could not be started";
+    }
+    runtime::PostTask(creator, [onLaunched = std::move(onLaunched), pipe]() { onLaunched(pipe); });
+    pipe.reset();
+    if (!process) return;
+    std::unique_lock lock(state->mutex);
+    if (!state->changed.wait_for(lock, kStartTimeout, [&] { return state->stop || state->ready; })) {
+      // A browser that never answers would leave the creation pending for
+      // ever; ending it fails the pending command and so the creation.
+      lock.unlock();
+      process->Terminate();
+      lock.lock();
+    }
+    state->changed.wait(lock, [&] { return state->stop; });
+    lock.unlock();
+    process->Terminate();
+   } catch (...) {
+    // Out of memory on the way: the process, if any, ends with its owner.
+   }
+  });
+  return S_OK;
+}
+
+void Environment::Connect(const std::shared_ptr<Pipe>& pipe, const ComPtr<CompletedHandler>& handler) {
+  try {
+    auto dispatcher = [thread = creatorThread_](std::function<void()> task) {
+      runtime::PostTask(thread, std::move(task));
+    };
+    connection_ = std::make_unique<DevToolsConnection>(std::exchange(pipe->readFd, -1),
+                                                       std::exchange(pipe->writeFd, -1), dispatcher,
+                                                       std::exchange(pipe->exitFd, -1));
+    connection_->Start();
+    connection_->SendCommand(
+        "Browser.getVersion", nlohmann::json::object(), {},
+        [self = ComPtr<Environment>(this), handler](const CommandResponse& response) {
+          if (!response.ok()) {
+            self->Finish(E_FAIL, handler);
+            return;
+          }
+          // "HeadlessChrome/156.0.8078.149"
+          auto version = devtools::ParseBrowserVersion(response.result.value("product", std::string()));
+          if (!version) version = devtools::BrowserVersion(self->settings_.executable);
+          self->version_ = runtime::FromUtf8(version.value_or(std::string()));
+          self->Finish(S_OK, handler);
+        });
+  } catch (const std::bad_alloc&) {
+    Finish(E_OUTOFMEMORY, handler);
+  } catch (...) {
+    Finish(E_FAIL, handler);
+  }
+}
+
+void Environment::Finish(HRESULT result, const ComPtr<CompletedHandler>& handler) {
+  if (SUCCEEDED(result)) {
+    {
+      std::lock_guard lock(owner_->mutex);
+      owner_->ready = true;
+    }
+    owner_->changed.notify_all();
+  }
+  if (handler) handler->Invoke(result, SUCCEEDED(result) ? this : nullptr);
+}
+
+HRESULT Environment::CreateCoreWebView2Controller(HWND,
+                                                  ICoreWebView2CreateCoreWebView2ControllerCompletedHandler*) {
+  return E_NOTIMPL;
+}
+
+HRESULT Environment::get_BrowserVersionString(LPWSTR* versionInfo) {
+  try {
+    return CopyOut(version_, versionInfo);
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+HRESULT Environment::CreateWebResourceRequest(LPCWSTR, LPCWSTR, IStream*, LPCWSTR,
+                                              ICoreWebView2WebResourceRequest**) {
+  return E_NOTIMPL;
+}
+
+HRESULT Environment::CreatePrintSettings(ICoreWebView2PrintSettings**) { return E_NOTIMPL; }
+
+HRESULT Environment::get_UserDataFolder(LPWSTR* value) {
+  try {
+    return CopyOut(runtime::FromUtf8(settings_.userDataFolder), value);
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+}  // namespace engine::loader

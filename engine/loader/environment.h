@@ -1,0 +1,83 @@
+#pragma once
+// The environment: one browser process for one user-data folder, driven over
+// its DevTools pipe.
+//
+// The browser is launched from an owner thread that lives as long as the
+// environment, because the child's parent-death signal follows the thread
+// that forked it. Protocol callbacks are posted to the thread that created
+// the environment. The last Release closes the connection, then ends and
+// reaps the browser.
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/devtools/devtools_connection.h"
+#include "engine/public/webview2.h"
+#include "runtime/com/unknown.h"
+#include "runtime/text/ustring.h"
+
+namespace engine::loader {
+
+struct EnvironmentSettings {
+  std::string executable;
+  std::string userDataFolder;  // absolute, already created
+  std::vector<std::string> arguments;
+  std::string language;
+  std::string targetVersion;  // read for later checks; no version is refused yet
+};
+
+class Environment final : public runtime::ComObject<ICoreWebView2Environment7> {
+ public:
+  explicit Environment(EnvironmentSettings settings);
+  ~Environment() override;
+
+  // Launches the browser; the handler gets this environment (or the failure)
+  // later, from the calling thread's message loop. The calling thread must
+  // have its queue.
+  HRESULT Start(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+
+  // ICoreWebView2Environment
+  // Pending: controllers come with the web view.
+  HRESULT CreateCoreWebView2Controller(HWND parentWindow,
+                                       ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
+  HRESULT get_BrowserVersionString(LPWSTR* versionInfo) override;
+  // ICoreWebView2Environment2. Pending: web resource requests.
+  HRESULT CreateWebResourceRequest(LPCWSTR uri, LPCWSTR method, IStream* postData, LPCWSTR headers,
+                                   ICoreWebView2WebResourceRequest** request) override;
+  // ICoreWebView2Environment6. Pending: print settings.
+  HRESULT CreatePrintSettings(ICoreWebView2PrintSettings** printSettings) override;
+  // ICoreWebView2Environment7
+  HRESULT get_UserDataFolder(LPWSTR* value) override;
+
+  // How long a browser may take from launch to its first answer before the
+  // owner thread ends it and the creation fails.
+  static constexpr std::chrono::seconds kStartTimeout{20};
+
+ private:
+  // Shared with the owner thread, which never touches the environment itself.
+  struct OwnerState {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ready = false;  // the browser answered
+    bool stop = false;   // the environment is gone
+  };
+  struct Pipe;
+
+  void Connect(const std::shared_ptr<Pipe>& pipe,
+               const ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>& handler);
+  void Finish(HRESULT result, const ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>& handler);
+
+  EnvironmentSettings settings_;
+  DWORD creatorThread_ = 0;
+  String version_;
+  std::shared_ptr<OwnerState> owner_ = std::make_shared<OwnerState>();
+  std::thread ownerThread_;
+  std::unique_ptr<engine::devtools::DevToolsConnection> connection_;
+};
+
+}  // namespace engine::loader

@@ -1,0 +1,119 @@
+// The loader library's two exports. Everything else in this library is hidden.
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <new>
+#include <string>
+
+#include "engine/devtools/browser_locator.h"
+#include "engine/loader/command_line.h"
+#include "engine/loader/environment.h"
+#include "runtime/com/task_memory.h"
+#include "runtime/window/messages.h"
+
+#define VUV_LOADER_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+using engine::loader::Environment;
+using engine::loader::EnvironmentSettings;
+
+constexpr HRESULT kNoBrowser = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+
+// Reads a string property through the options interface; the getter's buffer
+// is ours to free. The getter's failure is the call's.
+HRESULT ReadOption(ICoreWebView2EnvironmentOptions* options, HRESULT (ICoreWebView2EnvironmentOptions::*getter)(LPWSTR*),
+                std::string* out) {
+  LPWSTR value = nullptr;
+  const HRESULT hr = (options->*getter)(&value);
+  if (FAILED(hr)) {
+    CoTaskMemFree(value);
+    return hr;
+  }
+  *out = runtime::ToUtf8(runtime::TakeCoTaskMemString(value));
+  return S_OK;
+}
+
+// Creates `folder` and any missing parents, each private to the user.
+bool MakeFolder(const std::string& folder) {
+  struct stat info {};
+  if (stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+HRESULT CreateEnvironment(LPCWSTR browserExecutableFolder, LPCWSTR userDataFolder,
+                          ICoreWebView2EnvironmentOptions* options,
+                          ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+  if (!handler) return E_POINTER;
+  EnvironmentSettings settings;
+  settings.userDataFolder = runtime::ToUtf8(runtime::FromWStr(userDataFolder));
+  // A relative folder would depend on whatever the working folder is then.
+  if (settings.userDataFolder.empty() || settings.userDataFolder.front() != '/') return E_INVALIDARG;
+  while (settings.userDataFolder.size() > 1 && settings.userDataFolder.back() == '/') settings.userDataFolder.pop_back();
+
+  if (options) {
+    std::string arguments;
+    HRESULT hr = ReadOption(options, &ICoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments, &arguments);
+    if (SUCCEEDED(hr)) hr = ReadOption(options, &ICoreWebView2EnvironmentOptions::get_Language, &settings.language);
+    if (SUCCEEDED(hr)) {
+      hr = ReadOption(options, &ICoreWebView2EnvironmentOptions::get_TargetCompatibleBrowserVersion,
+                      &settings.targetVersion);
+    }
+    if (FAILED(hr)) return hr;
+    if (!engine::loader::SplitArguments(arguments, &settings.arguments)) return E_INVALIDARG;
+  }
+
+  auto executable = engine::devtools::FindBrowserExecutable(runtime::ToUtf8(runtime::FromWStr(browserExecutableFolder)));
+  if (!executable) return kNoBrowser;
+  settings.executable = std::move(*executable);
+
+  if (!MakeFolder(settings.userDataFolder)) return E_INVALIDARG;
+
+  // Completions are posted to this thread: it needs its queue before anyone posts.
+  MSG msg;
+  PeekMessageW(&msg, 0, 0, 0, PM_NOREMOVE);
+
+  ComPtr<Environment> environment(new Environment(std::move(settings)));
+  return environment->Start(handler);
+}
+
+}  // namespace
+
+VUV_LOADER_EXPORT HRESULT GetAvailableCoreWebView2BrowserVersionString(LPCWSTR browserExecutableFolder,
+                                                                         LPWSTR* versionInfo) {
+  if (!versionInfo) return E_POINTER;
+  *versionInfo = nullptr;
+  try {
+    auto executable = engine::devtools::FindBrowserExecutable(runtime::ToUtf8(runtime::FromWStr(browserExecutableFolder)));
+    if (!executable) return kNoBrowser;
+    auto version = engine::devtools::BrowserVersion(*executable);
+    // A file that does not run as a browser is no browser.
+    if (!version) return kNoBrowser;
+    LPWSTR copy = runtime::CoTaskMemDup(runtime::FromUtf8(*version));
+    if (!copy) return E_OUTOFMEMORY;
+    *versionInfo = copy;
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+VUV_LOADER_EXPORT HRESULT CreateCoreWebView2EnvironmentWithOptions(
+    LPCWSTR browserExecutableFolder, LPCWSTR userDataFolder, ICoreWebView2EnvironmentOptions* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+  try {
+    return CreateEnvironment(browserExecutableFolder, userDataFolder, options, handler);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
