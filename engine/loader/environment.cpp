@@ -127,22 +127,30 @@ void Environment::Connect(const std::shared_ptr<Pipe>& pipe, const ComPtr<Comple
                                                        std::exchange(pipe->writeFd, -1), dispatcher,
                                                        std::exchange(pipe->exitFd, -1));
     connection_->Start();
+    selfWhileStarting_ = ComPtr<Environment>(this);
+    pendingHandler_ = handler;
     connection_->SendCommand(
-        "Browser.getVersion", nlohmann::json::object(), {},
-        [self = ComPtr<Environment>(this), handler](const CommandResponse& response) {
+        "Browser.getVersion", nlohmann::json::object(), {}, [this](const CommandResponse& response) {
+          // Runs on the creating thread; the references are dropped there.
+          ComPtr<Environment> keep = std::move(selfWhileStarting_);
+          ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> done = std::move(pendingHandler_);
           if (!response.ok()) {
-            self->Finish(E_FAIL, handler);
+            Finish(E_FAIL, done);
             return;
           }
           // "HeadlessChrome/156.0.8078.149"
           auto version = devtools::ParseBrowserVersion(response.result.value("product", std::string()));
-          if (!version) version = devtools::BrowserVersion(self->settings_.executable);
-          self->version_ = runtime::FromUtf8(version.value_or(std::string()));
-          self->Finish(S_OK, handler);
+          if (!version) version = devtools::BrowserVersion(settings_.executable);
+          version_ = runtime::FromUtf8(version.value_or(std::string()));
+          Finish(S_OK, done);
         });
   } catch (const std::bad_alloc&) {
+    selfWhileStarting_.Reset();
+    pendingHandler_.Reset();
     Finish(E_OUTOFMEMORY, handler);
   } catch (...) {
+    selfWhileStarting_.Reset();
+    pendingHandler_.Reset();
     Finish(E_FAIL, handler);
   }
 }

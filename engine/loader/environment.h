@@ -78,6 +78,12 @@ class Environment final : public runtime::ComObject<ICoreWebView2Environment7> {
   std::shared_ptr<OwnerState> owner_ = std::make_shared<OwnerState>();
   std::thread ownerThread_;
   std::unique_ptr<engine::devtools::DevToolsConnection> connection_;
+  // While the first command is pending the environment keeps itself and the
+  // handler alive. The command's callback holds neither: the connection may
+  // free its copy of the callback on its own I/O thread, and the last
+  // reference must never go there (the destructor joins that thread).
+  ComPtr<Environment> selfWhileStarting_;
+  ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> pendingHandler_;
 };
 
 }  // namespace engine::loader
