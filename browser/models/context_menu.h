@@ -9,6 +9,7 @@
 
 #include "browser/models/context_menu_target.h"
 #include "browser/models/object_list.h"
+#include "browser/models/user_data_slots.h"
 
 class TVuvBitmap;
 class TVuvWebBrowserContextMenuItem;
@@ -21,7 +22,7 @@ class TVuvWebBrowserContextMenuItemList : public TVuvContextMenuItemObjectList {
   VUV_CLASS(TVuvWebBrowserContextMenuItemList, TVuvContextMenuItemObjectList)
 };
 
-class TVuvWebBrowserContextMenuItem : public TPersistent {
+class TVuvWebBrowserContextMenuItem : public TPersistent, public TVuvUserDataSlots {
   VUV_CLASS(TVuvWebBrowserContextMenuItem, TPersistent)
   // The back end fills system items from the engine and records what it
   // inserted (command id, handler); hosts see those values read-only.
@@ -57,17 +58,6 @@ class TVuvWebBrowserContextMenuItem : public TPersistent {
   // Never null; empty until a picture is assigned.
   TVuvBitmap* GetIcon() const { return FIcon; }
 
-  // Slots for the host program; the system never reads them.
-  void* GetDataPointer() const { return FDataPointer; }
-  void SetDataPointer(void* AValue) { FDataPointer = AValue; }
-  bool GetDataBoolean() const { return FDataBoolean; }
-  void SetDataBoolean(bool AValue) { FDataBoolean = AValue; }
-  const String& GetDataString() const { return FDataString; }
-  void SetDataString(const String& AValue) { FDataString = AValue; }
-  TObject* GetDataObject() const { return FDataObject; }
-  void SetDataObject(TObject* AValue) { FDataObject = AValue; }
-  std::intptr_t GetDataInteger() const { return FDataInteger; }
-  void SetDataInteger(std::intptr_t AValue) { FDataInteger = AValue; }
 
  protected:
   // Custom items make these public; the back end writes them on any item.
@@ -103,11 +93,6 @@ class TVuvWebBrowserContextMenuItem : public TPersistent {
   bool FChecked = false;
   std::int32_t FOriginalIndex = -1;
   TObject* FInternalObject = nullptr;
-  void* FDataPointer = nullptr;
-  bool FDataBoolean = false;
-  String FDataString;
-  TObject* FDataObject = nullptr;
-  std::intptr_t FDataInteger = 0;
   TVuvBitmap* FIcon = nullptr;
   TObject* FEventHandlerObject = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "browser/models/download_state.h"
+#include "browser/models/user_data_slots.h"
 #include "runtime/com/unknown.h"
 #include "vcl/classes/collection.h"
 #include "vcl/pack/vuv_owned_collection.h"
@@ -29,7 +30,7 @@ class TVuvWebBrowserDownloadOwner {
   ~TVuvWebBrowserDownloadOwner() = default;
 };
 
-class TVuvWebBrowserDownload : public TCollectionItem {
+class TVuvWebBrowserDownload : public TCollectionItem, public TVuvUserDataSlots {
   VUV_CLASS(TVuvWebBrowserDownload, TCollectionItem)
 
  public:
@@ -71,25 +72,9 @@ class TVuvWebBrowserDownload : public TCollectionItem {
   const ComPtr<IUnknown>& GetInternalOperationInterface() const { return FInternalOperationInterface; }
   void SetInternalOperationInterface(ComPtr<IUnknown> AValue) { FInternalOperationInterface = std::move(AValue); }
 
-  // Slots for the host program; the system never reads them.
-  void* GetDataPointer() const { return FDataPointer; }
-  void SetDataPointer(void* AValue) { FDataPointer = AValue; }
-  bool GetDataBoolean() const { return FDataBoolean; }
-  void SetDataBoolean(bool AValue) { FDataBoolean = AValue; }
-  const String& GetDataString() const { return FDataString; }
-  void SetDataString(const String& AValue) { FDataString = AValue; }
-  TObject* GetDataObject() const { return FDataObject; }
-  void SetDataObject(TObject* AValue) { FDataObject = AValue; }
-  std::intptr_t GetDataInteger() const { return FDataInteger; }
-  void SetDataInteger(std::intptr_t AValue) { FDataInteger = AValue; }
 
  private:
   TVuvWebBrowserDownloadOwner* FOwner = nullptr;
-  void* FDataPointer = nullptr;
-  bool FDataBoolean = false;
-  String FDataString;
-  TObject* FDataObject = nullptr;
-  std::intptr_t FDataInteger = 0;
   TVuvWebBrowserDownloadInterruptReason FInterruptReason = dirNone;
   bool FCanResume = false;
   TVuvWebBrowserDownloadState FState = dsInProgress;

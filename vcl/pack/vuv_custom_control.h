@@ -11,8 +11,7 @@ class TVuvCustomControl : public TCustomControl {
  public:
   explicit TVuvCustomControl(TComponent* AOwner);
 
-  // In a form designer.
-  bool IsDesigning() const { return ComponentState().Contains(csDesigning); }
+  // IsDesigning (in a form designer) comes from TComponent.
   // Designing, owned, and the owner is neither being read nor loaded.
   bool IsDesignTime() const;
 
