@@ -2,11 +2,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
 #include "engine/devtools/browser_locator.h"
 #include "engine/devtools/browser_process.h"
+#include "engine/loader/com_strings.h"
+#include "engine/loader/controller.h"
+#include "engine/loader/web_resource_request.h"
+#include "engine/loader/web_view.h"
 #include "runtime/com/task_memory.h"
 #include "runtime/window/messages.h"
 
@@ -30,18 +35,6 @@ struct Environment::Pipe {
     }
   }
 };
-
-namespace {
-
-HRESULT CopyOut(std::u16string_view text, LPWSTR* out) {
-  if (!out) return E_POINTER;
-  LPWSTR copy = runtime::CoTaskMemDup(text);
-  if (!copy) return E_OUTOFMEMORY;
-  *out = copy;
-  return S_OK;
-}
-
-}  // namespace
 
 Environment::Environment(EnvironmentSettings settings) : settings_(std::move(settings)) {}
 
@@ -126,6 +119,7 @@ void Environment::Connect(const std::shared_ptr<Pipe>& pipe, const ComPtr<Comple
     connection_ = std::make_unique<DevToolsConnection>(std::exchange(pipe->readFd, -1),
                                                        std::exchange(pipe->writeFd, -1), dispatcher,
                                                        std::exchange(pipe->exitFd, -1));
+    connection_->SetDisconnectHandler([this](const std::string&) { OnDisconnected(); });
     connection_->Start();
     selfWhileStarting_ = ComPtr<Environment>(this);
     pendingHandler_ = handler;
@@ -138,6 +132,7 @@ void Environment::Connect(const std::shared_ptr<Pipe>& pipe, const ComPtr<Comple
             Finish(E_FAIL, done);
             return;
           }
+          userAgent_ = response.result.value("userAgent", std::string());
           // "HeadlessChrome/156.0.8078.149"
           auto version = devtools::ParseBrowserVersion(response.result.value("product", std::string()));
           if (!version) version = devtools::BrowserVersion(settings_.executable);
@@ -166,9 +161,52 @@ void Environment::Finish(HRESULT result, const ComPtr<CompletedHandler>& handler
   if (handler) handler->Invoke(result, SUCCEEDED(result) ? this : nullptr);
 }
 
-HRESULT Environment::CreateCoreWebView2Controller(HWND,
-                                                  ICoreWebView2CreateCoreWebView2ControllerCompletedHandler*) {
-  return E_NOTIMPL;
+HRESULT Environment::CreateCoreWebView2Controller(HWND parentWindow,
+                                                  ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+  if (!handler) return E_POINTER;
+  if (!connection_ || !connection_->IsConnected()) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  try {
+    ComPtr<WebView> view(new WebView(ComPtr<Environment>(this)));
+    starting_.push_back(view);
+    view->Start([this, raw = view.Get(), parentWindow,
+                 done = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(handler)](HRESULT hr) {
+      ComPtr<WebView> started;
+      for (auto it = starting_.begin(); it != starting_.end(); ++it) {
+        if (it->Get() == raw) {
+          started = std::move(*it);
+          starting_.erase(it);
+          break;
+        }
+      }
+      if (!started) return;
+      ComPtr<Controller> controller;
+      if (SUCCEEDED(hr)) {
+        try {
+          controller = ComPtr<Controller>(new Controller(started, parentWindow));
+        } catch (...) {
+          hr = E_OUTOFMEMORY;
+        }
+      }
+      if (FAILED(hr)) started->Close();
+      try {
+        done->Invoke(hr, controller.Get());
+      } catch (...) {
+        // The host's failure stays on the host's side.
+      }
+    });
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+void Environment::OnDisconnected() {
+  // Views being created fail through their pending commands; live ones
+  // learn that the browser is gone.
+  const std::vector<WebView*> views = views_;
+  for (WebView* view : views) {
+    if (std::find(views_.begin(), views_.end(), view) != views_.end()) view->OnBrowserGone();
+  }
 }
 
 HRESULT Environment::get_BrowserVersionString(LPWSTR* versionInfo) {
@@ -179,12 +217,16 @@ HRESULT Environment::get_BrowserVersionString(LPWSTR* versionInfo) {
   }
 }
 
-HRESULT Environment::CreateWebResourceRequest(LPCWSTR, LPCWSTR, IStream*, LPCWSTR,
-                                              ICoreWebView2WebResourceRequest**) {
-  return E_NOTIMPL;
+HRESULT Environment::CreateWebResourceRequest(LPCWSTR uri, LPCWSTR method, IStream* postData, LPCWSTR headers,
+                                              ICoreWebView2WebResourceRequest** request) {
+  return MakeWebResourceRequest(uri, method, postData, headers, request);
 }
 
-HRESULT Environment::CreatePrintSettings(ICoreWebView2PrintSettings**) { return E_NOTIMPL; }
+// Print settings come with printing.
+HRESULT Environment::CreatePrintSettings(ICoreWebView2PrintSettings** printSettings) {
+  if (printSettings) *printSettings = nullptr;
+  return E_NOTIMPL;
+}
 
 HRESULT Environment::get_UserDataFolder(LPWSTR* value) {
   try {

@@ -23,6 +23,8 @@
 
 namespace engine::loader {
 
+class WebView;
+
 struct EnvironmentSettings {
   std::string executable;
   std::string userDataFolder;  // absolute, already created
@@ -42,17 +44,22 @@ class Environment final : public runtime::ComObject<ICoreWebView2Environment7> {
   HRESULT Start(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
 
   // ICoreWebView2Environment
-  // Pending: controllers come with the web view.
   HRESULT CreateCoreWebView2Controller(HWND parentWindow,
                                        ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
   HRESULT get_BrowserVersionString(LPWSTR* versionInfo) override;
-  // ICoreWebView2Environment2. Pending: web resource requests.
+  // ICoreWebView2Environment2
   HRESULT CreateWebResourceRequest(LPCWSTR uri, LPCWSTR method, IStream* postData, LPCWSTR headers,
                                    ICoreWebView2WebResourceRequest** request) override;
-  // ICoreWebView2Environment6. Pending: print settings.
+  // ICoreWebView2Environment6. Print settings come with printing.
   HRESULT CreatePrintSettings(ICoreWebView2PrintSettings** printSettings) override;
   // ICoreWebView2Environment7
   HRESULT get_UserDataFolder(LPWSTR* value) override;
+
+  // For the web views of this environment.
+  engine::devtools::DevToolsConnection* connection() const { return connection_.get(); }
+  const std::string& userAgent() const { return userAgent_; }
+  void AddView(WebView* view) { views_.push_back(view); }
+  void RemoveView(WebView* view) { std::erase(views_, view); }
 
   // How long a browser may take from launch to its first answer before the
   // owner thread ends it and the creation fails.
@@ -70,11 +77,17 @@ class Environment final : public runtime::ComObject<ICoreWebView2Environment7> {
 
   void Connect(const std::shared_ptr<Pipe>& pipe,
                const ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>& handler);
+  void OnDisconnected();
   void Finish(HRESULT result, const ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>& handler);
 
   EnvironmentSettings settings_;
   DWORD creatorThread_ = 0;
   String version_;
+  std::string userAgent_;
+  // Every live view, for the browser's end; views being created, until their
+  // controller is handed out.
+  std::vector<WebView*> views_;
+  std::vector<ComPtr<WebView>> starting_;
   std::shared_ptr<OwnerState> owner_ = std::make_shared<OwnerState>();
   std::thread ownerThread_;
   std::unique_ptr<engine::devtools::DevToolsConnection> connection_;

@@ -12,6 +12,8 @@ struct ICoreWebView2 : IUnknown {
   using Inherited = IUnknown;
 
   virtual HRESULT get_Settings(ICoreWebView2Settings** settings) = 0;
+  // The top document's address ("about:blank" for string content).
+  virtual HRESULT get_Source(LPWSTR* uri) = 0;
   virtual HRESULT Navigate(LPCWSTR uri) = 0;
   // Shows the markup as the document.
   virtual HRESULT NavigateToString(LPCWSTR htmlContent) = 0;

@@ -84,6 +84,9 @@ inline constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
 inline constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 inline constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
 inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+inline constexpr DWORD ERROR_NOT_FOUND = 1168;
+// The object can no longer do what was asked (a closed web view, a gone browser).
+inline constexpr DWORD ERROR_INVALID_STATE = 5023;
 
 struct POINT {
   LONG x = 0;

@@ -7,6 +7,7 @@
 // ancestor of an implemented interface succeeds.
 
 #include <atomic>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 

@@ -1,0 +1,125 @@
+#include "engine/loader/controller.h"
+
+#include "engine/loader/event_args.h"
+#include "runtime/window/messages.h"
+
+namespace engine::loader {
+
+Controller::Controller(ComPtr<WebView> view, HWND parentWindow) : view_(std::move(view)), parent_(parentWindow) {}
+
+Controller::~Controller() { Close(); }
+
+HRESULT Controller::Usable() const {
+  return closed_ ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : S_OK;
+}
+
+HRESULT Controller::get_IsVisible(BOOL* isVisible) {
+  if (!isVisible) return E_POINTER;
+  *isVisible = visible_ ? TRUE : FALSE;
+  return S_OK;
+}
+
+HRESULT Controller::put_IsVisible(BOOL isVisible) {
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  visible_ = isVisible != FALSE;
+  return S_OK;
+}
+
+HRESULT Controller::get_Bounds(RECT* bounds) {
+  if (!bounds) return E_POINTER;
+  *bounds = bounds_;
+  return S_OK;
+}
+
+HRESULT Controller::put_Bounds(RECT bounds) {
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  if (bounds.right < bounds.left || bounds.bottom < bounds.top) return E_INVALIDARG;
+  const bool resized = bounds.right - bounds.left != bounds_.right - bounds_.left ||
+                       bounds.bottom - bounds.top != bounds_.bottom - bounds_.top;
+  bounds_ = bounds;
+  if (resized) view_->SetViewport(bounds.right - bounds.left, bounds.bottom - bounds.top);
+  return S_OK;
+}
+
+HRESULT Controller::get_ParentWindow(HWND* parentWindow) {
+  if (!parentWindow) return E_POINTER;
+  *parentWindow = parent_;
+  return S_OK;
+}
+
+HRESULT Controller::put_ParentWindow(HWND parentWindow) {
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  parent_ = parentWindow;
+  return S_OK;
+}
+
+HRESULT Controller::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  if (reason < COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC || reason > COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS) {
+    return E_INVALIDARG;
+  }
+  if (focused_) return S_OK;
+  focused_ = true;
+  // Raised from the message loop: the host may be in the middle of its own
+  // focus change when it asks.
+  runtime::PostTask(GetCurrentThreadId(), [token = std::weak_ptr<int>(alive_), this] {
+    if (token.expired() || closed_ || !focused_) return;
+    ComPtr<EmptyArgs> args(new EmptyArgs());
+    gotFocus_.Raise(static_cast<ICoreWebView2Controller*>(this), static_cast<IUnknown*>(args.Get()));
+  });
+  return S_OK;
+}
+
+void Controller::FocusLeft() {
+  if (!focused_ || closed_) return;
+  focused_ = false;
+  ComPtr<EmptyArgs> args(new EmptyArgs());
+  lostFocus_.Raise(static_cast<ICoreWebView2Controller*>(this), static_cast<IUnknown*>(args.Get()));
+}
+
+HRESULT Controller::Close() {
+  if (closed_) return S_OK;
+  closed_ = true;
+  view_->Close();
+  acceleratorKeyPressed_.Clear();
+  gotFocus_.Clear();
+  lostFocus_.Clear();
+  zoomFactorChanged_.Clear();
+  return S_OK;
+}
+
+HRESULT Controller::get_CoreWebView2(ICoreWebView2** coreWebView2) {
+  if (!coreWebView2) return E_POINTER;
+  *coreWebView2 = nullptr;
+  if (closed_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  *coreWebView2 = view_.Get();
+  view_->AddRef();
+  return S_OK;
+}
+
+#define VUV_EVENT(Name, Handler, list)                                                           \
+  HRESULT Controller::add_##Name(Handler* h, EventRegistrationToken* t) {                        \
+    if (HRESULT hr = Usable(); FAILED(hr)) return hr;                                            \
+    return list.Add(h, t);                                                                       \
+  }                                                                                              \
+  HRESULT Controller::remove_##Name(EventRegistrationToken t) { return list.Remove(t); }
+
+VUV_EVENT(AcceleratorKeyPressed, ICoreWebView2AcceleratorKeyPressedEventHandler, acceleratorKeyPressed_)
+VUV_EVENT(GotFocus, ICoreWebView2FocusChangedEventHandler, gotFocus_)
+VUV_EVENT(LostFocus, ICoreWebView2FocusChangedEventHandler, lostFocus_)
+VUV_EVENT(ZoomFactorChanged, ICoreWebView2ZoomFactorChangedEventHandler, zoomFactorChanged_)
+#undef VUV_EVENT
+
+HRESULT Controller::get_AllowExternalDrop(BOOL* value) {
+  if (!value) return E_POINTER;
+  *value = allowExternalDrop_ ? TRUE : FALSE;
+  return S_OK;
+}
+
+HRESULT Controller::put_AllowExternalDrop(BOOL value) {
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  allowExternalDrop_ = value != FALSE;
+  return S_OK;
+}
+
+}  // namespace engine::loader

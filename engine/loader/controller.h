@@ -1,0 +1,61 @@
+#pragma once
+// The controller: the host-window side of one web view. Headless, the view
+// has no window of its own: bounds set the page's viewport, visibility and
+// the parent window are kept for the host, and focus moves between the host
+// and the view as the host asks. Releasing the last reference closes the view.
+
+#include "engine/loader/web_view.h"
+#include "engine/public/webview2.h"
+#include "engine/support/event_list.h"
+#include "runtime/com/unknown.h"
+
+namespace engine::loader {
+
+class Controller final : public runtime::ComObject<ICoreWebView2Controller4> {
+ public:
+  Controller(ComPtr<WebView> view, HWND parentWindow);
+  ~Controller() override;
+
+  HRESULT get_IsVisible(BOOL* isVisible) override;
+  HRESULT put_IsVisible(BOOL isVisible) override;
+  HRESULT get_Bounds(RECT* bounds) override;
+  HRESULT put_Bounds(RECT bounds) override;
+  HRESULT get_ParentWindow(HWND* parentWindow) override;
+  HRESULT put_ParentWindow(HWND parentWindow) override;
+  // Gives the view the keyboard focus; GotFocus follows from the message loop.
+  HRESULT MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override;
+  HRESULT Close() override;
+  HRESULT get_CoreWebView2(ICoreWebView2** coreWebView2) override;
+  HRESULT add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* h,
+                                    EventRegistrationToken* t) override;
+  HRESULT remove_AcceleratorKeyPressed(EventRegistrationToken t) override;
+  HRESULT add_GotFocus(ICoreWebView2FocusChangedEventHandler* h, EventRegistrationToken* t) override;
+  HRESULT remove_GotFocus(EventRegistrationToken t) override;
+  HRESULT add_LostFocus(ICoreWebView2FocusChangedEventHandler* h, EventRegistrationToken* t) override;
+  HRESULT remove_LostFocus(EventRegistrationToken t) override;
+  HRESULT add_ZoomFactorChanged(ICoreWebView2ZoomFactorChangedEventHandler* h, EventRegistrationToken* t) override;
+  HRESULT remove_ZoomFactorChanged(EventRegistrationToken t) override;
+  HRESULT get_AllowExternalDrop(BOOL* value) override;
+  HRESULT put_AllowExternalDrop(BOOL value) override;
+
+  // The host's window took the focus back (the windowed view reports it).
+  void FocusLeft();
+
+ private:
+  HRESULT Usable() const;
+
+  ComPtr<WebView> view_;
+  HWND parent_;
+  RECT bounds_{};
+  bool visible_ = true;
+  bool focused_ = false;
+  bool allowExternalDrop_ = true;
+  bool closed_ = false;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  EventList<ICoreWebView2AcceleratorKeyPressedEventHandler> acceleratorKeyPressed_;
+  EventList<ICoreWebView2FocusChangedEventHandler> gotFocus_;
+  EventList<ICoreWebView2FocusChangedEventHandler> lostFocus_;
+  EventList<ICoreWebView2ZoomFactorChangedEventHandler> zoomFactorChanged_;
+};
+
+}  // namespace engine::loader

@@ -1,0 +1,94 @@
+#pragma once
+// The argument objects the engine passes with its events: values fixed when
+// the event is raised, and the host's answers (Cancel, Handled) read back
+// once every handler has run.
+
+#include <string>
+
+#include "engine/loader/com_strings.h"
+#include "engine/public/webview2.h"
+#include "runtime/com/unknown.h"
+
+namespace engine::loader {
+
+class NavigationStartingArgs final : public runtime::ComObject<ICoreWebView2NavigationStartingEventArgs> {
+ public:
+  explicit NavigationStartingArgs(std::string uri) : uri_(std::move(uri)) {}
+  HRESULT get_Uri(LPWSTR* uri) override { return CopyOut(uri_, uri); }
+  HRESULT get_Cancel(BOOL* cancel) override {
+    if (!cancel) return E_POINTER;
+    *cancel = cancel_ ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT put_Cancel(BOOL cancel) override {
+    cancel_ = cancel != FALSE;
+    return S_OK;
+  }
+  bool cancelled() const { return cancel_; }
+
+ private:
+  std::string uri_;
+  bool cancel_ = false;
+};
+
+class NavigationCompletedArgs final : public runtime::ComObject<ICoreWebView2NavigationCompletedEventArgs> {
+ public:
+  NavigationCompletedArgs(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status) : success_(success), status_(status) {}
+  HRESULT get_IsSuccess(BOOL* isSuccess) override {
+    if (!isSuccess) return E_POINTER;
+    *isSuccess = success_ ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override {
+    if (!status) return E_POINTER;
+    *status = status_;
+    return S_OK;
+  }
+
+ private:
+  bool success_;
+  COREWEBVIEW2_WEB_ERROR_STATUS status_;
+};
+
+class ContentLoadingArgs final : public runtime::ComObject<ICoreWebView2ContentLoadingEventArgs> {};
+class DOMContentLoadedArgs final : public runtime::ComObject<ICoreWebView2DOMContentLoadedEventArgs> {};
+
+class SourceChangedArgs final : public runtime::ComObject<ICoreWebView2SourceChangedEventArgs> {
+ public:
+  explicit SourceChangedArgs(bool isNewDocument) : isNewDocument_(isNewDocument) {}
+  HRESULT get_IsNewDocument(BOOL* isNewDocument) override {
+    if (!isNewDocument) return E_POINTER;
+    *isNewDocument = isNewDocument_ ? TRUE : FALSE;
+    return S_OK;
+  }
+
+ private:
+  bool isNewDocument_;
+};
+
+class ProcessFailedArgs final : public runtime::ComObject<ICoreWebView2ProcessFailedEventArgs> {
+ public:
+  explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind_(kind) {}
+  HRESULT get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
+    if (!kind) return E_POINTER;
+    *kind = kind_;
+    return S_OK;
+  }
+
+ private:
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+};
+
+class DevToolsEventArgs final : public runtime::ComObject<ICoreWebView2DevToolsProtocolEventReceivedEventArgs> {
+ public:
+  explicit DevToolsEventArgs(std::string json) : json_(std::move(json)) {}
+  HRESULT get_ParameterObjectAsJson(LPWSTR* json) override { return CopyOut(json_, json); }
+
+ private:
+  std::string json_;
+};
+
+// For the events whose arguments carry nothing.
+class EmptyArgs final : public runtime::ComObject<IUnknown> {};
+
+}  // namespace engine::loader

@@ -1,0 +1,17 @@
+#include "engine/loader/script_result.h"
+
+namespace engine::loader {
+
+std::string ScriptResultJson(const nlohmann::json& remoteObject) {
+  if (!remoteObject.is_object()) return "null";
+  const auto value = remoteObject.find("value");
+  if (value != remoteObject.end()) {
+    return value->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+  // NaN, Infinity and big integers have no JSON form; negative zero is 0.
+  const auto unserializable = remoteObject.find("unserializableValue");
+  if (unserializable != remoteObject.end() && *unserializable == "-0") return "0";
+  return "null";
+}
+
+}  // namespace engine::loader

@@ -1,0 +1,258 @@
+#pragma once
+// The web view: one page target of the environment's browser, attached with
+// a flat session. Navigation, history, scripts, capture and DevTools calls
+// become protocol commands; the page's protocol events become the engine's
+// events, raised on the creating thread in the engine's order.
+//
+// Protocol callbacks hold no reference to the view (the connection may drop
+// its copies on its own thread); they hold a weak token and do nothing once
+// the view is gone. Events that arrive while the view waits for a state
+// refresh it needs first (history, title) are held back and handled in
+// arrival order afterwards, so handlers always see up-to-date getters.
+//
+// Features that come with later work (host objects, cookies, virtual hosts,
+// downloads, printing, context menus, the DevTools and task manager windows)
+// answer E_NOTIMPL; their events already accept registration and removal.
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/devtools/devtools_connection.h"
+#include "engine/loader/navigation_state.h"
+#include "engine/public/webview2.h"
+#include "engine/support/event_list.h"
+#include "runtime/com/unknown.h"
+
+namespace engine::loader {
+
+class Environment;
+class WebResourceRequest;
+
+class WebView final : public runtime::ComObject<ICoreWebView2_16> {
+ public:
+  using ReadyCallback = std::function<void(HRESULT)>;
+
+  explicit WebView(ComPtr<Environment> environment);
+  ~WebView() override;
+
+  // Creates the page and its session; `ready` runs once, on the creating
+  // thread, with S_OK when the page takes commands, or the failure.
+  void Start(ReadyCallback ready);
+  // Ends the page; later calls fail and no event is raised any more.
+  void Close();
+  bool IsClosed() const { return closed_; }
+
+  // From the environment.
+  void OnBrowserGone();
+  const std::string& targetId() const { return targetId_; }
+
+  // For the controller and the settings.
+  struct SettingsValues {
+    bool scriptEnabled = true;
+    bool devToolsEnabled = true;
+    bool defaultContextMenusEnabled = true;
+  };
+  SettingsValues& settingsValues() { return settingsValues_; }
+  void SetViewport(int width, int height);
+  void SetScriptEnabled(bool enabled);
+  void SetUserAgent(const std::string& userAgent);
+  // The override when one is set, else the browser's own.
+  std::string UserAgent() const;
+  engine::devtools::DevToolsConnection* connection() const { return connection_; }
+  const std::string& sessionId() const { return sessionId_; }
+
+  // ICoreWebView2
+  HRESULT get_Settings(ICoreWebView2Settings** settings) override;
+  HRESULT get_Source(LPWSTR* uri) override;
+  HRESULT Navigate(LPCWSTR uri) override;
+  HRESULT NavigateToString(LPCWSTR htmlContent) override;
+  HRESULT GoBack() override;
+  HRESULT GoForward() override;
+  HRESULT Reload() override;
+  HRESULT Stop() override;
+  HRESULT get_CanGoBack(BOOL* canGoBack) override;
+  HRESULT get_CanGoForward(BOOL* canGoForward) override;
+  HRESULT get_DocumentTitle(LPWSTR* title) override;
+  HRESULT get_ContainsFullScreenElement(BOOL* containsFullScreenElement) override;
+
+  HRESULT add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* h, EventRegistrationToken* t) override;
+  HRESULT remove_NavigationStarting(EventRegistrationToken t) override;
+  HRESULT add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* h, EventRegistrationToken* t) override;
+  HRESULT remove_NavigationCompleted(EventRegistrationToken t) override;
+  HRESULT add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* h, EventRegistrationToken* t) override;
+  HRESULT remove_ContentLoading(EventRegistrationToken t) override;
+  HRESULT add_ContainsFullScreenElementChanged(ICoreWebView2ContainsFullScreenElementChangedEventHandler* h,
+                                               EventRegistrationToken* t) override;
+  HRESULT remove_ContainsFullScreenElementChanged(EventRegistrationToken t) override;
+  HRESULT add_DocumentTitleChanged(ICoreWebView2DocumentTitleChangedEventHandler* h,
+                                   EventRegistrationToken* t) override;
+  HRESULT remove_DocumentTitleChanged(EventRegistrationToken t) override;
+  HRESULT add_FrameNavigationStarting(ICoreWebView2FrameNavigationStartingEventHandler* h,
+                                      EventRegistrationToken* t) override;
+  HRESULT remove_FrameNavigationStarting(EventRegistrationToken t) override;
+  HRESULT add_FrameNavigationCompleted(ICoreWebView2FrameNavigationCompletedEventHandler* h,
+                                       EventRegistrationToken* t) override;
+  HRESULT remove_FrameNavigationCompleted(EventRegistrationToken t) override;
+  HRESULT add_HistoryChanged(ICoreWebView2HistoryChangedEventHandler* h, EventRegistrationToken* t) override;
+  HRESULT remove_HistoryChanged(EventRegistrationToken t) override;
+  HRESULT add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* h, EventRegistrationToken* t) override;
+  HRESULT remove_NewWindowRequested(EventRegistrationToken t) override;
+  HRESULT add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* h,
+                                  EventRegistrationToken* t) override;
+  HRESULT remove_PermissionRequested(EventRegistrationToken t) override;
+  HRESULT add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* h, EventRegistrationToken* t) override;
+  HRESULT remove_ProcessFailed(EventRegistrationToken t) override;
+  HRESULT add_ScriptDialogOpening(ICoreWebView2ScriptDialogOpeningEventHandler* h,
+                                  EventRegistrationToken* t) override;
+  HRESULT remove_ScriptDialogOpening(EventRegistrationToken t) override;
+  HRESULT add_SourceChanged(ICoreWebView2SourceChangedEventHandler* h, EventRegistrationToken* t) override;
+  HRESULT remove_SourceChanged(EventRegistrationToken t) override;
+  HRESULT add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* h, EventRegistrationToken* t) override;
+  HRESULT remove_WebMessageReceived(EventRegistrationToken t) override;
+  HRESULT add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* h,
+                                   EventRegistrationToken* t) override;
+  HRESULT remove_WebResourceRequested(EventRegistrationToken t) override;
+  HRESULT add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* h,
+                                   EventRegistrationToken* t) override;
+  HRESULT remove_WindowCloseRequested(EventRegistrationToken t) override;
+  HRESULT AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) override;
+
+  HRESULT ExecuteScript(LPCWSTR javaScript, ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
+  HRESULT AddHostObjectToScript(LPCWSTR name, VARIANT* object) override;
+  HRESULT RemoveHostObjectFromScript(LPCWSTR name) override;
+  HRESULT GetDevToolsProtocolEventReceiver(LPCWSTR eventName,
+                                           ICoreWebView2DevToolsProtocolEventReceiver** receiver) override;
+  HRESULT CapturePreview(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT imageFormat, IStream* imageStream,
+                         ICoreWebView2CapturePreviewCompletedHandler* handler) override;
+  HRESULT OpenDevToolsWindow() override;
+
+  // ICoreWebView2_2
+  HRESULT NavigateWithWebResourceRequest(ICoreWebView2WebResourceRequest* request) override;
+  HRESULT add_DOMContentLoaded(ICoreWebView2DOMContentLoadedEventHandler* h, EventRegistrationToken* t) override;
+  HRESULT remove_DOMContentLoaded(EventRegistrationToken t) override;
+  HRESULT get_CookieManager(ICoreWebView2CookieManager** cookieManager) override;
+  HRESULT CallDevToolsProtocolMethod(LPCWSTR methodName, LPCWSTR parametersAsJson,
+                                     ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler) override;
+  // ICoreWebView2_3
+  HRESULT SetVirtualHostNameToFolderMapping(LPCWSTR hostName, LPCWSTR folderPath,
+                                            COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND accessKind) override;
+  HRESULT ClearVirtualHostNameToFolderMapping(LPCWSTR hostName) override;
+  // ICoreWebView2_4
+  HRESULT add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* h, EventRegistrationToken* t) override;
+  HRESULT remove_DownloadStarting(EventRegistrationToken t) override;
+  // ICoreWebView2_6
+  HRESULT OpenTaskManagerWindow() override;
+  // ICoreWebView2_7
+  HRESULT PrintToPdf(LPCWSTR resultFilePath, ICoreWebView2PrintSettings* printSettings,
+                     ICoreWebView2PrintToPdfCompletedHandler* handler) override;
+  // ICoreWebView2_11
+  HRESULT add_ContextMenuRequested(ICoreWebView2ContextMenuRequestedEventHandler* h,
+                                   EventRegistrationToken* t) override;
+  HRESULT remove_ContextMenuRequested(EventRegistrationToken t) override;
+  // ICoreWebView2_16
+  HRESULT ShowPrintUI(COREWEBVIEW2_PRINT_DIALOG_KIND printDialogKind) override;
+  HRESULT Print(ICoreWebView2PrintSettings* printSettings, ICoreWebView2PrintCompletedHandler* handler) override;
+  HRESULT PrintToPdfStream(ICoreWebView2PrintSettings* printSettings,
+                           ICoreWebView2PrintToPdfStreamCompletedHandler* handler) override;
+
+  // The largest markup NavigateToString takes, in UTF-8 bytes.
+  static constexpr std::size_t kMaxStringContent = 2 * 1024 * 1024;
+
+ private:
+  using Json = nlohmann::json;
+  using Response = engine::devtools::CommandResponse;
+
+  // Sends a command on the page's session; `done` runs on the creating
+  // thread unless the view is gone by then.
+  void Send(const std::string& method, Json params, std::function<void(const Response&)> done = {});
+  // Like Send, but protocol events arriving before the answer wait until
+  // `done` has run.
+  void SendAndHold(const std::string& method, Json params, std::function<void(const Response&)> done);
+  void ReleaseHeld();
+  std::weak_ptr<int> Token() const { return alive_; }
+
+  void OnEvent(const std::string& method, const Json& params);
+  void HandleEvent(const std::string& method, const Json& params);
+  // Navigation tracking (navigation_events.cpp).
+  void OnFrameStartedNavigating(const Json& params);
+  void OnRequestPaused(const Json& params);
+  void OnRequestWillBeSent(const Json& params);
+  void OnResponseReceived(const Json& params);
+  void OnLoadingFailed(const Json& params);
+  void OnFrameNavigated(const Json& params);
+  void OnNavigatedWithinDocument(const Json& params);
+  void OnLifecycleEvent(const Json& params);
+  void OnFrameStoppedLoading(const Json& params);
+  void OnBindingCalled(const Json& params);
+  // Raises NavigationStarting; true when a handler cancelled.
+  bool RaiseNavigationStarting(const std::string& uri);
+  bool RaiseFrameNavigationStarting(const std::string& uri);
+  void CompleteNavigation(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status);
+  void CompleteFrame(const std::string& frameId, bool success, COREWEBVIEW2_WEB_ERROR_STATUS status);
+  static constexpr int kHistoryAttempts = 200;
+  void RefreshHistory(std::function<void()> then, int attempt = 0);
+  void RefreshTitle(std::function<void()> then);
+  struct History {
+    int index = -1;  // of the current entry in entryIds
+    std::vector<int> entryIds;
+  };
+  History ReadHistory(const Json& result) const;
+  // Moves `offset` entries through the history, when there are any.
+  void GoInHistory(int offset);
+  void SetTitle(const std::string& title);
+  std::string Reported(const std::string& url) const;
+  HRESULT Usable() const;
+
+  ComPtr<Environment> environment_;
+  engine::devtools::DevToolsConnection* connection_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  std::string targetId_;
+  std::string sessionId_;
+  std::int64_t subscription_ = 0;
+  bool closed_ = false;
+  bool gone_ = false;
+
+  // Page state the getters answer from.
+  std::string source_ = "about:blank";
+  std::string title_ = "about:blank";
+  bool canGoBack_ = false;
+  bool canGoForward_ = false;
+  // The blank pages the view was created with; not part of its history.
+  std::vector<int> initialEntryIds_;
+  bool historyStarted_ = false;
+  std::optional<std::string> userAgent_;
+  SettingsValues settingsValues_;
+
+  NavigationState navigation_;
+  int holds_ = 0;
+  std::deque<std::pair<std::string, Json>> held_;
+
+  EventList<ICoreWebView2NavigationStartingEventHandler> navigationStarting_;
+  EventList<ICoreWebView2NavigationCompletedEventHandler> navigationCompleted_;
+  EventList<ICoreWebView2ContentLoadingEventHandler> contentLoading_;
+  EventList<ICoreWebView2ContainsFullScreenElementChangedEventHandler> fullScreenChanged_;
+  EventList<ICoreWebView2DocumentTitleChangedEventHandler> documentTitleChanged_;
+  EventList<ICoreWebView2FrameNavigationStartingEventHandler> frameNavigationStarting_;
+  EventList<ICoreWebView2FrameNavigationCompletedEventHandler> frameNavigationCompleted_;
+  EventList<ICoreWebView2HistoryChangedEventHandler> historyChanged_;
+  EventList<ICoreWebView2NewWindowRequestedEventHandler> newWindowRequested_;
+  EventList<ICoreWebView2PermissionRequestedEventHandler> permissionRequested_;
+  EventList<ICoreWebView2ProcessFailedEventHandler> processFailed_;
+  EventList<ICoreWebView2ScriptDialogOpeningEventHandler> scriptDialogOpening_;
+  EventList<ICoreWebView2SourceChangedEventHandler> sourceChanged_;
+  EventList<ICoreWebView2WebMessageReceivedEventHandler> webMessageReceived_;
+  EventList<ICoreWebView2WebResourceRequestedEventHandler> webResourceRequested_;
+  EventList<ICoreWebView2WindowCloseRequestedEventHandler> windowCloseRequested_;
+  EventList<ICoreWebView2DOMContentLoadedEventHandler> domContentLoaded_;
+  EventList<ICoreWebView2DownloadStartingEventHandler> downloadStarting_;
+  EventList<ICoreWebView2ContextMenuRequestedEventHandler> contextMenuRequested_;
+};
+
+}  // namespace engine::loader

@@ -1,0 +1,160 @@
+// The real engine: the loader library loaded by path, Chromium behind it,
+// and the test site served by an HTTP server on loopback.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <httplib.h>
+#include <gtest/gtest.h>
+
+#include "engine/public/loader.h"
+#include "runtime/system/library.h"
+#include "runtime/text/ustring.h"
+#include "tests/conformance/callbacks.h"
+#include "tests/conformance/engine_under_test.h"
+
+namespace conformance {
+namespace {
+
+constexpr HRESULT kPending = static_cast<HRESULT>(0x7FFFFFFF);  // no answer yet
+
+// A port nothing listens on: bound once to learn a free one, then released.
+int UnusedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  if (fd >= 0) close(fd);
+  return port;
+}
+
+std::string Markup(const SitePage& page) {
+  std::string html = "<!DOCTYPE html><html><head>";
+  if (!page.title.empty()) html += "<title>" + page.title + "</title>";
+  html += "</head><body>" + page.body;
+  for (const auto& frame : page.childFrames) html += "<iframe src=\"" + frame + "\"></iframe>";
+  return html + "</body></html>";
+}
+
+class RealEngine final : public EngineUnderTest {
+ public:
+  RealEngine() {
+    server_.set_keep_alive_max_count(1);
+    server_.Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+      std::lock_guard lock(mutex_);
+      auto it = pages_.find(request.path);
+      if (it == pages_.end()) {
+        response.status = 404;
+        return;
+      }
+      response.set_content(it->second, "text/html; charset=utf-8");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    std::string pattern = (std::filesystem::temp_directory_path() / "vuv-conformance-XXXXXX").string();
+    if (mkdtemp(pattern.data())) folder_ = pattern;
+  }
+
+  ~RealEngine() override {
+    environment_.Reset();
+    // The browser ends with the environment's last reference; let queued
+    // engine tasks run so none is left holding it.
+    PumpUntil([] { return false; }, std::chrono::milliseconds(0));
+    server_.stop();
+    if (thread_.joinable()) thread_.join();
+    std::error_code ec;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+  }
+
+  void Serve(const SitePage& page) override {
+    std::lock_guard lock(mutex_);
+    pages_[page.path] = Markup(page);
+  }
+
+  std::string Url(const std::string& path) override { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+  std::string RefusedUrl() override {
+    if (refused_.empty()) refused_ = "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/";
+    return refused_;
+  }
+
+  void TeachScript(const ScriptCase&) override {}
+
+  ComPtr<ICoreWebView2Controller> CreateController() override {
+    if (!environment_ && !CreateEnvironment()) return {};
+    HRESULT result = kPending;
+    ComPtr<ICoreWebView2Controller> controller;
+    const HRESULT hr = environment_->CreateCoreWebView2Controller(
+        0, MakeCallback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+               [&](HRESULT error, ICoreWebView2Controller* created) {
+                 result = error;
+                 controller = ComPtr<ICoreWebView2Controller>(created);
+                 return S_OK;
+               })
+               .Get());
+    EXPECT_EQ(hr, S_OK);
+    if (FAILED(hr)) return {};
+    EXPECT_TRUE(PumpUntil([&] { return result != kPending; }, std::chrono::seconds(30))) << "no controller in time";
+    EXPECT_EQ(result, S_OK);
+    return controller;
+  }
+
+  void ClickLink(ICoreWebView2* webView, const std::string&) override {
+    webView->ExecuteScript(u"document.getElementById('link').click()", nullptr);
+  }
+
+ private:
+  bool CreateEnvironment() {
+    HMODULE library = LoadLibraryW(runtime::FromUtf8(VUV_LOADER_PATH).c_str());
+    EXPECT_NE(library, HMODULE{}) << "the loader library did not load";
+    if (!library) return false;
+    auto create = reinterpret_cast<CreateCoreWebView2EnvironmentWithOptionsFunc>(
+        GetProcAddress(library, kCreateCoreWebView2EnvironmentWithOptionsExport));
+    EXPECT_NE(create, nullptr);
+    if (!create) return false;
+    HRESULT result = kPending;
+    const std::u16string folder = runtime::FromUtf8(folder_);
+    const HRESULT hr =
+        create(nullptr, folder.c_str(), nullptr,
+               MakeCallback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+                   [&](HRESULT error, ICoreWebView2Environment* environment) {
+                     result = error;
+                     environment_ = ComPtr<ICoreWebView2Environment>(environment);
+                     return S_OK;
+                   })
+                   .Get());
+    EXPECT_EQ(hr, S_OK);
+    if (FAILED(hr)) return false;
+    EXPECT_TRUE(PumpUntil([&] { return result != kPending; }, std::chrono::seconds(30))) << "no environment";
+    EXPECT_EQ(result, S_OK);
+    return SUCCEEDED(result) && environment_;
+  }
+
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::map<std::string, std::string> pages_;
+  std::string refused_;
+  std::string folder_;
+  ComPtr<ICoreWebView2Environment> environment_;
+};
+
+}  // namespace
+
+std::unique_ptr<EngineUnderTest> MakeEngineUnderTest() { return std::make_unique<RealEngine>(); }
+
+}  // namespace conformance
