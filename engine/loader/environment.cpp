@@ -101,7 +101,7 @@ HRESULT Environment::Start(CompletedHandler* handler) {
       process->Terminate();
       lock.lock();
     }
-    state->changed.wait(lock, [&] { return state->stop; });
+    state->changed.wait(lock, [&] { return state->stop || state->ended; });
     lock.unlock();
     process->Terminate();
    } catch (...) {
@@ -201,6 +201,11 @@ HRESULT Environment::CreateCoreWebView2Controller(HWND parentWindow,
 }
 
 void Environment::OnDisconnected() {
+  {
+    std::lock_guard lock(owner_->mutex);
+    owner_->ended = true;
+  }
+  owner_->changed.notify_all();
   // Views being created fail through their pending commands; live ones
   // learn that the browser is gone.
   const std::vector<WebView*> views = views_;

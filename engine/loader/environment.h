@@ -72,6 +72,7 @@ class Environment final : public runtime::ComObject<ICoreWebView2Environment7> {
     std::condition_variable changed;
     bool ready = false;  // the browser answered
     bool stop = false;   // the environment is gone
+    bool ended = false;  // the browser's pipe closed: reap it now
   };
   struct Pipe;
 

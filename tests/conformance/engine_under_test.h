@@ -50,6 +50,8 @@ class EngineUnderTest {
   // A click, by the page's user, on the link to `path` that the current page
   // has in its body (<a id="link" href=PATH>).
   virtual void ClickLink(ICoreWebView2* webView, const std::string& path) = 0;
+  // The environment the controllers come from, once one was created.
+  virtual ComPtr<ICoreWebView2Environment> Environment() { return {}; }
 };
 
 std::unique_ptr<EngineUnderTest> MakeEngineUnderTest();

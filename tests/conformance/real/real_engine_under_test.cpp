@@ -53,6 +53,17 @@ class RealEngine final : public EngineUnderTest {
  public:
   RealEngine() {
     server_.set_keep_alive_max_count(1);
+    // Answers any method with a page showing what arrived: the method as
+    // its title, the body and the X-Vuv header.
+    auto echo = [](const httplib::Request& request, httplib::Response& response) {
+      std::string page = "<title>" + request.method + "</title><pre id=\"body\">" + request.body +
+                         "</pre><pre id=\"header\">" + request.get_header_value("X-Vuv") + "</pre>" +
+                         "<pre id=\"agent\">" + request.get_header_value("User-Agent") + "</pre>";
+      response.set_content(page, "text/html");
+    };
+    server_.Get("/echo", echo);
+    server_.Post("/echo", echo);
+    server_.Put("/echo", echo);
     server_.Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
       std::lock_guard lock(mutex_);
       auto it = pages_.find(request.path);
@@ -111,6 +122,8 @@ class RealEngine final : public EngineUnderTest {
     EXPECT_EQ(result, S_OK);
     return controller;
   }
+
+  ComPtr<ICoreWebView2Environment> Environment() override { return environment_; }
 
   void ClickLink(ICoreWebView2* webView, const std::string&) override {
     webView->ExecuteScript(u"document.getElementById('link').click()", nullptr);

@@ -1,0 +1,288 @@
+// What only the real engine can show: bytes that reach the server, images
+// of the page, the protocol passed through, settings taking effect on the
+// page, the browser or a renderer dying, and several views side by side.
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "runtime/com/memory_stream.h"
+#include "runtime/text/ustring.h"
+#include "tests/conformance/cases/engine_fixture.h"
+
+namespace conformance {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Done {
+  bool done = false;
+  HRESULT result = S_OK;
+  std::string json;
+};
+
+// Runs the script and waits for its completion.
+Done RunScript(ICoreWebView2* webView, const std::string& script, std::chrono::milliseconds timeout = 15s) {
+  Done outcome;
+  const std::u16string text = runtime::FromUtf8(script);
+  const HRESULT hr = webView->ExecuteScript(
+      text.c_str(), MakeCallback<ICoreWebView2ExecuteScriptCompletedHandler>([&](HRESULT error, LPCWSTR json) {
+                      outcome.done = true;
+                      outcome.result = error;
+                      outcome.json = json ? runtime::ToUtf8(json) : std::string();
+                      return S_OK;
+                    }).Get());
+  if (FAILED(hr)) {
+    outcome.done = true;
+    outcome.result = hr;
+    return outcome;
+  }
+  PumpUntil([&] { return outcome.done; }, timeout);
+  return outcome;
+}
+
+// The browser processes this test started (its direct children).
+std::vector<pid_t> BrowserChildren() {
+  std::vector<pid_t> pids;
+  DIR* dir = opendir("/proc");
+  if (!dir) return pids;
+  while (dirent* entry = readdir(dir)) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    std::ifstream file("/proc/" + std::string(entry->d_name) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    char state = 0;
+    int parent = 0;
+    if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) continue;
+    if (parent == getpid()) pids.push_back(pid);
+  }
+  closedir(dir);
+  return pids;
+}
+
+class RealEngine : public EngineConformance {};
+
+TEST_F(RealEngine, CapturePreviewWritesTheImageIntoTheStream) {
+  ASSERT_TRUE(NavigateAndWait(engine_->Url("/a.html")));
+  struct Case {
+    COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT format;
+    std::string signature;
+  };
+  for (const Case& c : {Case{COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT_PNG, "\x89PNG"},
+                        Case{COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT_JPEG, "\xFF\xD8\xFF"}}) {
+    ComPtr<IStream> stream = runtime::CreateMemoryStream();
+    Done outcome;
+    ASSERT_EQ(webView_->CapturePreview(c.format, stream.Get(),
+                                       MakeCallback<ICoreWebView2CapturePreviewCompletedHandler>([&](HRESULT hr) {
+                                         outcome.done = true;
+                                         outcome.result = hr;
+                                         return S_OK;
+                                       }).Get()),
+              S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return outcome.done; }));
+    EXPECT_EQ(outcome.result, S_OK);
+    LARGE_INTEGER start{};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    char head[4] = {};
+    ULONG read = 0;
+    stream->Read(head, sizeof head, &read);
+    EXPECT_EQ(std::string(head, c.signature.size()), c.signature);
+  }
+  EXPECT_EQ(webView_->CapturePreview(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT_PNG, nullptr, nullptr), E_INVALIDARG);
+}
+
+TEST_F(RealEngine, ARequestsMethodBodyAndHeadersReachTheServer) {
+  auto environment = engine_->Environment().As<ICoreWebView2Environment2>();
+  ASSERT_TRUE(environment);
+  const std::string body = "name=value&x=1";
+  ComPtr<IStream> data = runtime::CreateMemoryStream(body.data(), body.size());
+  const std::u16string url = runtime::FromUtf8(engine_->Url("/echo"));
+  ComPtr<ICoreWebView2WebResourceRequest> request;
+  ASSERT_EQ(environment->CreateWebResourceRequest(url.c_str(), u"POST", data.Get(),
+                                                  u"X-Vuv: sent\r\nContent-Type: application/x-www-form-urlencoded",
+                                                  request.ReleaseAndGetAddressOf()),
+            S_OK);
+  auto webView2 = webView_.As<ICoreWebView2_2>();
+  const std::size_t before = events_.size();
+  ASSERT_EQ(webView2->NavigateWithWebResourceRequest(request.Get()), S_OK);
+  ASSERT_TRUE(WaitForCompleted(before));
+  EXPECT_EQ(Title(), "POST");
+  EXPECT_EQ(RunScript(webView_.Get(), "document.getElementById('body').textContent").json, "\"" + body + "\"");
+  EXPECT_EQ(RunScript(webView_.Get(), "document.getElementById('header').textContent").json, "\"sent\"");
+
+  ComPtr<ICoreWebView2WebResourceRequest> bad;
+  EXPECT_EQ(environment->CreateWebResourceRequest(url.c_str(), u"GET", nullptr, u"no colon here",
+                                                  bad.ReleaseAndGetAddressOf()),
+            E_INVALIDARG);
+}
+
+TEST_F(RealEngine, DevToolsMethodsAndEventsPassThrough) {
+  ASSERT_TRUE(NavigateAndWait(engine_->Url("/a.html")));
+  auto webView2 = webView_.As<ICoreWebView2_2>();
+  struct Case {
+    const char* name;
+    const char16_t* method;
+    const char16_t* params;
+    HRESULT callResult;
+    bool succeeds;
+    std::string contains;
+  };
+  const Case cases[] = {
+      {"a method's result", u"Runtime.evaluate", u"{\"expression\":\"6*7\",\"returnByValue\":true}", S_OK, true,
+       "42"},
+      {"an unknown method", u"Nothing.here", u"{}", S_OK, false, "\"code\""},
+      {"parameters that are not JSON", u"Runtime.evaluate", u"{oops", E_INVALIDARG, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Done outcome;
+    const HRESULT hr = webView2->CallDevToolsProtocolMethod(
+        c.method, c.params,
+        MakeCallback<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler>([&](HRESULT error, LPCWSTR json) {
+          outcome.done = true;
+          outcome.result = error;
+          outcome.json = json ? runtime::ToUtf8(json) : std::string();
+          return S_OK;
+        }).Get());
+    ASSERT_EQ(hr, c.callResult);
+    if (FAILED(hr)) continue;
+    ASSERT_TRUE(PumpUntil([&] { return outcome.done; }));
+    EXPECT_EQ(SUCCEEDED(outcome.result), c.succeeds);
+    EXPECT_NE(outcome.json.find(c.contains), std::string::npos) << outcome.json;
+  }
+
+  ComPtr<ICoreWebView2DevToolsProtocolEventReceiver> receiver;
+  ASSERT_EQ(webView_->GetDevToolsProtocolEventReceiver(u"Runtime.consoleAPICalled", receiver.ReleaseAndGetAddressOf()),
+            S_OK);
+  std::vector<std::string> received;
+  EventRegistrationToken token;
+  ASSERT_EQ(receiver->add_DevToolsProtocolEventReceived(
+                MakeCallback<ICoreWebView2DevToolsProtocolEventReceivedEventHandler>(
+                    [&](ICoreWebView2*, ICoreWebView2DevToolsProtocolEventReceivedEventArgs* args) {
+                      LPWSTR json = nullptr;
+                      args->get_ParameterObjectAsJson(&json);
+                      received.push_back(Text(json));
+                      return S_OK;
+                    })
+                    .Get(),
+                &token),
+            S_OK);
+  RunScript(webView_.Get(), "console.log('from the page')");
+  ASSERT_TRUE(PumpUntil([&] { return !received.empty(); }));
+  EXPECT_NE(received[0].find("from the page"), std::string::npos) << received[0];
+  receiver->remove_DevToolsProtocolEventReceived(token);
+  RunScript(webView_.Get(), "console.log('unheard')");
+  PumpUntil([] { return false; }, 200ms);
+  EXPECT_EQ(received.size(), 1u) << "a removed handler was called";
+}
+
+TEST_F(RealEngine, SettingsAndBoundsTakeEffectOnThePage) {
+  engine_->Serve({"/scripted.html", "", "<script>document.title = 'ran'</script>", {}});
+  ComPtr<ICoreWebView2Settings> settings;
+  ASSERT_EQ(webView_->get_Settings(settings.ReleaseAndGetAddressOf()), S_OK);
+  auto settings2 = settings.As<ICoreWebView2Settings2>();
+  ASSERT_TRUE(settings2);
+
+  ASSERT_EQ(settings2->put_UserAgent(u"VuvTest/1.0"), S_OK);
+  LPWSTR agent = nullptr;
+  settings2->get_UserAgent(&agent);
+  EXPECT_EQ(Text(agent), "VuvTest/1.0");
+  ASSERT_TRUE(NavigateAndWait(engine_->Url("/echo")));
+  EXPECT_EQ(RunScript(webView_.Get(), "document.getElementById('agent').textContent").json, "\"VuvTest/1.0\"");
+
+  ASSERT_EQ(controller_->put_Bounds(RECT{0, 0, 640, 480}), S_OK);
+  EXPECT_EQ(RunScript(webView_.Get(), "window.innerWidth").json, "640");
+  EXPECT_EQ(controller_->put_Bounds(RECT{10, 10, 0, 0}), E_INVALIDARG);
+
+  ASSERT_TRUE(NavigateAndWait(engine_->Url("/scripted.html")));
+  EXPECT_EQ(Title(), "ran");
+  ASSERT_EQ(settings->put_IsScriptEnabled(FALSE), S_OK);
+  ASSERT_TRUE(NavigateAndWait(engine_->Url("/scripted.html?off")));
+  EXPECT_EQ(Title(), engine_->Url("/scripted.html?off")) << "the page's script ran with scripts off";
+}
+
+TEST_F(RealEngine, AKilledBrowserFailsWhatIsPendingAndRaisesProcessFailed) {
+  ASSERT_TRUE(NavigateAndWait(engine_->Url("/a.html")));
+  std::vector<int> kinds;
+  EventRegistrationToken token;
+  webView_->add_ProcessFailed(MakeCallback<ICoreWebView2ProcessFailedEventHandler>(
+                                  [&](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+                                    COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+                                    args->get_ProcessFailedKind(&kind);
+                                    kinds.push_back(kind);
+                                    return S_OK;
+                                  })
+                                  .Get(),
+                              &token);
+  Done pending;
+  webView_->ExecuteScript(u"for (;;) {}", MakeCallback<ICoreWebView2ExecuteScriptCompletedHandler>(
+                                              [&](HRESULT error, LPCWSTR) {
+                                                pending.done = true;
+                                                pending.result = error;
+                                                return S_OK;
+                                              })
+                                              .Get());
+  const std::vector<pid_t> browsers = BrowserChildren();
+  ASSERT_EQ(browsers.size(), 1u);
+  ASSERT_EQ(kill(browsers[0], SIGKILL), 0);
+  ASSERT_TRUE(PumpUntil([&] { return pending.done && !kinds.empty(); }, 15s)) << "nothing ended";
+  EXPECT_TRUE(FAILED(pending.result));
+  EXPECT_EQ(kinds, std::vector<int>{COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED});
+  EXPECT_EQ(webView_->Navigate(u"http://127.0.0.1/"), HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
+  EXPECT_TRUE(PumpUntil([] { return BrowserChildren().empty(); }, 10s)) << "the browser was not reaped";
+}
+
+TEST_F(RealEngine, ACrashedRendererRaisesProcessFailed) {
+  ASSERT_TRUE(NavigateAndWait(engine_->Url("/a.html")));
+  std::vector<int> kinds;
+  EventRegistrationToken token;
+  webView_->add_ProcessFailed(MakeCallback<ICoreWebView2ProcessFailedEventHandler>(
+                                  [&](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+                                    COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+                                    args->get_ProcessFailedKind(&kind);
+                                    kinds.push_back(kind);
+                                    return S_OK;
+                                  })
+                                  .Get(),
+                              &token);
+  webView_.As<ICoreWebView2_2>()->CallDevToolsProtocolMethod(u"Page.crash", u"{}", nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return !kinds.empty(); }));
+  EXPECT_EQ(kinds[0], COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+}
+
+TEST_F(RealEngine, ViewsOfOneEnvironmentKeepToThemselves) {
+  ComPtr<ICoreWebView2Controller> other = engine_->CreateController();
+  ASSERT_TRUE(other);
+  ComPtr<ICoreWebView2> otherView;
+  other->get_CoreWebView2(otherView.ReleaseAndGetAddressOf());
+  int otherCompleted = 0;
+  EventRegistrationToken token;
+  otherView->add_NavigationCompleted(MakeCallback<ICoreWebView2NavigationCompletedEventHandler>(
+                                         [&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
+                                           ++otherCompleted;
+                                           return S_OK;
+                                         })
+                                         .Get(),
+                                     &token);
+  const std::u16string b = runtime::FromUtf8(engine_->Url("/untitled.html"));
+  ASSERT_EQ(otherView->Navigate(b.c_str()), S_OK);
+  ASSERT_TRUE(NavigateAndWait(engine_->Url("/a.html")));
+  ASSERT_TRUE(PumpUntil([&] { return otherCompleted == 1; }));
+  EXPECT_EQ(Source(), engine_->Url("/a.html"));
+  LPWSTR source = nullptr;
+  otherView->get_Source(&source);
+  EXPECT_EQ(Text(source), engine_->Url("/untitled.html"));
+  EXPECT_EQ(RunScript(webView_.Get(), "document.title").json, "\"A\"");
+  EXPECT_EQ(RunScript(otherView.Get(), "document.title").json, "\"\"");
+  other->Close();
+  EXPECT_EQ(otherView->Navigate(b.c_str()), HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
+  EXPECT_TRUE(NavigateAndWait(engine_->Url("/b.html"))) << "closing one view disturbed the other";
+}
+
+}  // namespace
+}  // namespace conformance
