@@ -10,6 +10,7 @@
 #include "engine/devtools/browser_process.h"
 #include "engine/loader/com_strings.h"
 #include "engine/loader/controller.h"
+#include "engine/loader/version_check.h"
 #include "engine/loader/web_resource_request.h"
 #include "engine/loader/web_view.h"
 #include "runtime/com/task_memory.h"
@@ -137,6 +138,11 @@ void Environment::Connect(const std::shared_ptr<Pipe>& pipe, const ComPtr<Comple
           auto version = devtools::ParseBrowserVersion(response.result.value("product", std::string()));
           if (!version) version = devtools::BrowserVersion(settings_.executable);
           version_ = runtime::FromUtf8(version.value_or(std::string()));
+          // An older browser than the host needs counts as none at all.
+          if (!SatisfiesTargetVersion(version.value_or(std::string()), settings_.targetVersion)) {
+            Finish(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), done);
+            return;
+          }
           Finish(S_OK, done);
         });
   } catch (const std::bad_alloc&) {

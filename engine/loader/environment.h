@@ -30,7 +30,7 @@ struct EnvironmentSettings {
   std::string userDataFolder;  // absolute, already created
   std::vector<std::string> arguments;
   std::string language;
-  std::string targetVersion;  // read for later checks; no version is refused yet
+  std::string targetVersion;  // the lowest browser version the host accepts; empty: any
 };
 
 class Environment final : public runtime::ComObject<ICoreWebView2Environment7> {

@@ -9,6 +9,7 @@
 #include "engine/devtools/browser_locator.h"
 #include "engine/loader/command_line.h"
 #include "engine/loader/environment.h"
+#include "engine/loader/version_check.h"
 #include "runtime/com/task_memory.h"
 #include "runtime/window/messages.h"
 
@@ -66,6 +67,7 @@ HRESULT CreateEnvironment(LPCWSTR browserExecutableFolder, LPCWSTR userDataFolde
                       &settings.targetVersion);
     }
     if (FAILED(hr)) return hr;
+    if (!settings.targetVersion.empty() && !engine::loader::ParseVersion(settings.targetVersion)) return E_INVALIDARG;
     if (!engine::loader::SplitArguments(arguments, &settings.arguments)) return E_INVALIDARG;
   }
 

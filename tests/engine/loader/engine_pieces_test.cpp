@@ -5,6 +5,7 @@
 
 #include "engine/loader/base64.h"
 #include "engine/loader/script_result.h"
+#include "engine/loader/version_check.h"
 #include "engine/loader/web_error_status.h"
 #include "engine/loader/web_resource_request.h"
 
@@ -64,6 +65,22 @@ TEST(HttpRequestHeaders, ParseLinesAndMergeOverTheBrowsersOwn) {
   std::map<std::string, std::string> byName;
   for (const auto& entry : merged) byName[entry["name"]] = entry["value"];
   EXPECT_EQ(byName, (std::map<std::string, std::string>{{"Accept", "*/*"}, {"X-One", "again"}, {"x-two", "2"}}));
+}
+
+TEST(VersionCheck, TheInstalledVersionMustReachTheTarget) {
+  struct Case {
+    const char* installed;
+    const char* target;
+    bool satisfied;
+  };
+  for (const Case& c : {Case{"156.0.8078.149", "90.0.0.0", true}, Case{"156.0.8078.149", "156.0.8078.149", true},
+                        Case{"156.0.8078.149", "156.0.8079", false}, Case{"156.1", "156.0.9999.9", true},
+                        Case{"89.9.9.9", "90", false}, Case{"156.0.1.1", "", true}, Case{"", "90.0.0.0", false},
+                        Case{"156.0.1.1", "90.a", false}}) {
+    EXPECT_EQ(SatisfiesTargetVersion(c.installed, c.target), c.satisfied) << c.installed << " vs " << c.target;
+  }
+  EXPECT_FALSE(ParseVersion("1..2"));
+  EXPECT_FALSE(ParseVersion("1.2."));
 }
 
 }  // namespace

@@ -279,6 +279,9 @@ TEST_F(LoaderTest, RefusesBadArgumentsAtOnceWithoutCallingTheHandler) {
   options->arguments = u"--user-agent=\"unfinished";
   EXPECT_EQ(Create({}, profile, options.Get(), handler.Get()), E_INVALIDARG);
   options->arguments.clear();
+  options->targetVersion = u"90.x";
+  EXPECT_EQ(Create({}, profile, options.Get(), handler.Get()), E_INVALIDARG);
+  options->targetVersion.clear();
   options->languageResult = E_OUTOFMEMORY;
   EXPECT_EQ(Create({}, profile, options.Get(), handler.Get()), E_OUTOFMEMORY);
 
@@ -366,6 +369,17 @@ TEST_F(LoaderTest, ABrowserThatDiesAtStartFailsTheCreationThroughTheHandler) {
   EXPECT_TRUE(FAILED(handler->result));
   EXPECT_FALSE(handler->environment);
   EXPECT_TRUE(PumpUntil([] { return Children().empty(); }, 5s));
+}
+
+TEST_F(LoaderTest, ABrowserOlderThanTheTargetVersionCountsAsNone) {
+  ComPtr<Completed> handler(new Completed);
+  ComPtr<Options> options(new Options);
+  options->targetVersion = u"99999.0.0.0";
+  ASSERT_EQ(Create({}, folder_ / "profile", options.Get(), handler.Get()), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return handler->calls > 0; }, kCreateTimeout));
+  EXPECT_EQ(handler->result, kNoBrowser);
+  EXPECT_FALSE(handler->environment);
+  EXPECT_TRUE(PumpUntil([] { return Children().empty(); }, 5s)) << "the refused browser was left running";
 }
 
 }  // namespace
