@@ -1,8 +1,11 @@
 #include "engine/devtools/devtools_connection.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -19,6 +22,33 @@ CommandResponse GoneResponse(const std::string& reason) {
   CommandResponse response;
   response.error = ProtocolError{0, "browser gone: " + reason, true};
   return response;
+}
+
+// What is kept of a skipped message for the log: its start, escaped, so a
+// huge or binary message cannot flood or garble the log.
+constexpr std::size_t kLoggedPrefix = 48;
+// A buffer grown by an exceptionally large message is given back after it.
+constexpr std::size_t kKeptBuffer = std::size_t{1} << 20;
+
+void ReportSkipped(const std::string& what, std::string_view start, bool cutShort) {
+  std::string line = "devtools: skipped a message from the browser: " + what + ": ";
+  for (unsigned char c : start.substr(0, kLoggedPrefix)) {
+    if (c >= 0x20 && c < 0x7f) {
+      line.push_back(static_cast<char>(c));
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      line += escaped;
+    }
+  }
+  if (cutShort || start.size() > kLoggedPrefix) line += "...";
+  line.push_back('\n');
+  // One call, so lines from several connections do not interleave.
+  std::fputs(line.c_str(), stderr);
+}
+
+void ReportSkipped(const std::string& reason, const std::string& text) {
+  ReportSkipped(reason + " (" + std::to_string(text.size()) + " bytes)", text, false);
 }
 
 bool WriteAll(int fd, int stopFd, const std::string& data, std::string* error) {
@@ -159,7 +189,6 @@ void DevToolsConnection::Shut(const std::string& reason, bool notify) {
 }
 
 void DevToolsConnection::ReadLoop() {
-  std::string buffer;
   char chunk[65536];
   bool exited = false;
   for (;;) {
@@ -184,71 +213,140 @@ void DevToolsConnection::ReadLoop() {
       Shut(n == 0 ? "the browser closed the pipe" : std::string("read failed: ") + std::strerror(errno), true);
       return;
     }
-    buffer.append(chunk, static_cast<std::size_t>(n));
-    if (!HandleMessages(buffer)) return;
+    Consume(chunk, static_cast<std::size_t>(n));
   }
 }
 
-bool DevToolsConnection::HandleMessages(std::string& buffer) {
+void DevToolsConnection::Consume(const char* data, std::size_t size) {
   // Messages end with a NUL byte.
-  std::size_t start = 0;
-  for (std::size_t end; (end = buffer.find('\0', start)) != std::string::npos; start = end + 1) {
-    try {
-      HandleMessage(buffer.substr(start, end - start));
-    } catch (const std::exception& e) {
-      Shut(std::string("malformed message from the browser: ") + e.what(), true);
-      return false;
+  while (size > 0) {
+    const char* end = static_cast<const char*>(std::memchr(data, '\0', size));
+    const std::size_t length = end ? static_cast<std::size_t>(end - data) : size;
+    if (!discarding_) {
+      if (length > messageLimit_ - partial_.size()) {
+        std::string start = partial_.substr(0, kLoggedPrefix);
+        start.append(data, std::min(length, kLoggedPrefix - start.size()));
+        ReportSkipped("longer than " + std::to_string(messageLimit_) + " bytes", start, true);
+        // The rest goes unread up to the next message, so the browser
+        // cannot make us hold more than the limit.
+        discarding_ = true;
+        std::string().swap(partial_);
+      } else {
+        partial_.append(data, length);
+      }
     }
+    if (!end) return;
+    if (discarding_) {
+      discarding_ = false;
+    } else {
+      try {
+        HandleMessage(partial_);
+      } catch (const std::exception& e) {
+        ReportSkipped(std::string("cannot handle it: ") + e.what(), partial_);
+      }
+      if (partial_.capacity() > kKeptBuffer) {
+        std::string().swap(partial_);
+      } else {
+        partial_.clear();
+      }
+    }
+    data = end + 1;
+    size -= length + 1;
   }
-  buffer.erase(0, start);
-  return true;
 }
 
 void DevToolsConnection::HandleMessage(const std::string& text) {
-  nlohmann::json message = nlohmann::json::parse(text);
-  if (!message.is_object()) throw std::runtime_error("not an object");
-
-  if (auto id = message.find("id"); id != message.end()) {
-    std::int64_t key = id->get<std::int64_t>();
-    CommandCallback callback;
-    {
-      std::lock_guard lock(mutex_);
-      auto it = pending_.find(key);
-      if (it == pending_.end()) return;  // answered after we gave up on it
-      callback = std::move(it->second);
-      pending_.erase(it);
-    }
-    CommandResponse response;
-    if (auto error = message.find("error"); error != message.end()) {
-      response.error = ProtocolError{error->value("code", 0), error->value("message", std::string()), false};
-      if (auto data = error->find("data"); data != error->end() && data->is_string()) {
-        response.error->message += ": " + data->get<std::string>();
-      }
-    } else if (auto result = message.find("result"); result != message.end()) {
-      response.result = std::move(*result);
-    }
-    if (callback) {
-      Dispatch([callback = std::move(callback), response = std::move(response)] { callback(response); });
-    }
+  nlohmann::json message;
+  try {
+    message = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    // The parser stops past the end when the text ends inside a value.
+    ReportSkipped(text.empty() ? "empty" : e.byte > text.size() ? "cut short" : "not JSON", text);
+    return;
+  }
+  if (!message.is_object()) {
+    ReportSkipped("not a JSON object", text);
     return;
   }
 
-  std::string method = message.at("method").get<std::string>();
-  std::string sessionId = message.value("sessionId", std::string());
-  auto params = std::make_shared<const nlohmann::json>(message.value("params", nlohmann::json::object()));
+  if (auto id = message.find("id"); id != message.end()) {
+    if (!id->is_number_integer()) {
+      ReportSkipped("command id is not an integer", text);
+      return;
+    }
+    HandleResponse(id->get<std::int64_t>(), message, text);
+    return;
+  }
+
+  auto method = message.find("method");
+  if (method == message.end() || !method->is_string()) {
+    ReportSkipped("neither an answer nor an event", text);
+    return;
+  }
+  auto session = message.find("sessionId");
+  if (session != message.end() && !session->is_string()) {
+    ReportSkipped("session id is not a string", text);
+    return;
+  }
+  auto found = message.find("params");
+  if (found != message.end() && !found->is_object() && !found->is_null()) {
+    ReportSkipped("event params are not an object", text);
+    return;
+  }
+  std::string name = method->get<std::string>();
+  std::string sessionId = session != message.end() ? session->get<std::string>() : std::string();
+  auto params = std::make_shared<const nlohmann::json>(
+      found != message.end() && found->is_object() ? std::move(*found) : nlohmann::json::object());
   std::vector<std::shared_ptr<Subscription>> targets;
   {
     std::lock_guard lock(mutex_);
     for (const auto& [id, subscription] : subscriptions_) {
-      if (subscription->sessionId == sessionId && (subscription->method.empty() || subscription->method == method)) {
+      if (subscription->sessionId == sessionId && (subscription->method.empty() || subscription->method == name)) {
         targets.push_back(subscription);
       }
     }
   }
   for (auto& subscription : targets) {
-    Dispatch([subscription, method, params] {
-      if (subscription->active) subscription->handler(method, *params);
+    Dispatch([subscription, name, params] {
+      if (subscription->active) subscription->handler(name, *params);
     });
+  }
+}
+
+void DevToolsConnection::HandleResponse(std::int64_t id, nlohmann::json& message, const std::string& text) {
+  CommandCallback callback;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = pending_.find(id);
+    if (it == pending_.end()) {
+      // A command stays pending until answered or shut, so this answers
+      // nothing we sent; after a shut it is merely late.
+      if (!closed_) ReportSkipped("answer to no pending command", text);
+      return;
+    }
+    callback = std::move(it->second);
+    pending_.erase(it);
+  }
+  // From here the command completes whatever the answer holds.
+  CommandResponse response;
+  auto error = message.find("error");
+  auto result = message.find("result");
+  if (error != message.end() && error->is_object()) {
+    auto code = error->find("code");
+    auto what = error->find("message");
+    auto data = error->find("data");
+    response.error = ProtocolError{code != error->end() && code->is_number_integer() ? code->get<int>() : 0,
+                                   what != error->end() && what->is_string() ? what->get<std::string>() : "",
+                                   false};
+    if (data != error->end() && data->is_string()) response.error->message += ": " + data->get<std::string>();
+  } else if (error != message.end() || (result != message.end() && !result->is_object())) {
+    ReportSkipped("answer without a result or error object, failing its command", text);
+    response.error = ProtocolError{0, "malformed answer from the browser", false};
+  } else if (result != message.end()) {
+    response.result = std::move(*result);
+  }
+  if (callback) {
+    Dispatch([callback = std::move(callback), response = std::move(response)] { callback(response); });
   }
 }
 

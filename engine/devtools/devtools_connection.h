@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -52,9 +53,18 @@ class DevToolsConnection {
   DevToolsConnection(const DevToolsConnection&) = delete;
   DevToolsConnection& operator=(const DevToolsConnection&) = delete;
 
+  // The longest message taken from the browser. Large enough for a page's
+  // screenshot or PDF sent inline, small enough that a browser gone wrong
+  // cannot make us buffer without end.
+  static constexpr std::size_t kDefaultMessageLimit = std::size_t{256} << 20;
+
   // Set before Start(). Fires once, through the dispatcher, when the pipe
-  // closes, fails or carries something that is not a protocol message.
+  // closes or fails, or the browser process ends. Anything on the pipe that
+  // is not a protocol message (not JSON, cut short, over the size limit, an
+  // answer to no command) is reported on stderr and skipped.
   void SetDisconnectHandler(DisconnectHandler handler);
+  // Set before Start(); a message longer than `bytes` is dropped unread.
+  void SetMessageLimit(std::size_t bytes) { messageLimit_ = bytes; }
   void Start();
 
   // Queues the command and returns its id at once; the callback (may be
@@ -80,10 +90,12 @@ class DevToolsConnection {
   };
 
   void ReadLoop();
-  // Handles every complete message in `buffer`; false after a malformed one.
-  bool HandleMessages(std::string& buffer);
+  // Splits what the pipe gave into messages and handles each complete one.
+  void Consume(const char* data, std::size_t size);
   void WriteLoop();
+  // Handles one message, or reports and skips it.
   void HandleMessage(const std::string& text);
+  void HandleResponse(std::int64_t id, nlohmann::json& message, const std::string& text);
   // Ends the connection once: fails every pending command and, when
   // `notify`, fires the disconnect handler.
   void Shut(const std::string& reason, bool notify);
@@ -95,6 +107,12 @@ class DevToolsConnection {
   int stopFd_;  // eventfd that wakes both threads for shutdown
   Dispatcher dispatcher_;
   DisconnectHandler onDisconnect_;
+  std::size_t messageLimit_ = kDefaultMessageLimit;
+
+  // The reader thread's own: the message read so far, and whether the one
+  // being read went over the limit and is being thrown away.
+  std::string partial_;
+  bool discarding_ = false;
 
   std::mutex mutex_;
   std::condition_variable writeReady_;

@@ -134,8 +134,10 @@ void Environment::Connect(const std::shared_ptr<Pipe>& pipe, const ComPtr<Comple
             return;
           }
           userAgent_ = response.result.value("userAgent", std::string());
-          // "HeadlessChrome/156.0.8078.149"
-          auto version = devtools::ParseBrowserVersion(response.result.value("product", std::string()));
+          // "HeadlessChrome/156.0.8078.149": the number follows the slash.
+          std::string product = response.result.value("product", std::string());
+          std::replace(product.begin(), product.end(), '/', ' ');
+          auto version = devtools::ParseBrowserVersion(product);
           if (!version) version = devtools::BrowserVersion(settings_.executable);
           version_ = runtime::FromUtf8(version.value_or(std::string()));
           // An older browser than the host needs counts as none at all.

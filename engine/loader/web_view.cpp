@@ -356,7 +356,7 @@ HRESULT WebView::ExecuteScript(LPCWSTR javaScript, ICoreWebView2ExecuteScriptCom
   try {
     // Host completions do not depend on the view: they run even after it is gone.
     connection_->SendCommand(
-        "Runtime.evaluate", {{"expression", Utf8(javaScript)}, {"returnByValue", true}, {"userGesture", true}},
+        "Runtime.evaluate", {{"expression", Utf8(javaScript)}, {"returnByValue", true}},
         sessionId_, [done = ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>(handler)](const Response& response) {
           std::u16string json = u"null";
           HRESULT result = S_OK;

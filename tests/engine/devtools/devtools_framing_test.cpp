@@ -1,5 +1,6 @@
 // The connection against a scripted peer on plain pipes: framing, routing and
 // what the browser could send that is not a protocol message.
+#include <algorithm>
 #include <thread>
 
 #include <fcntl.h>
@@ -16,7 +17,9 @@ namespace {
 
 class FakeBrowser : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Connect(); }
+
+  void Connect(std::size_t messageLimit = DevToolsConnection::kDefaultMessageLimit) {
     int toUs[2];
     int fromUs[2];
     ASSERT_EQ(pipe2(toUs, O_CLOEXEC), 0);
@@ -24,6 +27,7 @@ class FakeBrowser : public ::testing::Test {
     peerWrite_ = toUs[1];
     peerRead_ = fromUs[0];
     connection_ = std::make_unique<DevToolsConnection>(toUs[0], fromUs[1], PostToThisThread());
+    connection_->SetMessageLimit(messageLimit);
     connection_->SetDisconnectHandler([this](const std::string& reason) {
       ++disconnects_;
       disconnectReason_ = reason;
@@ -35,6 +39,8 @@ class FakeBrowser : public ::testing::Test {
     connection_.reset();
     ClosePeer();
     PumpFor(0ms);
+    disconnects_ = 0;
+    disconnectReason_.clear();
   }
 
   void ClosePeer() {
@@ -128,18 +134,147 @@ TEST_F(FakeBrowser, UnsubscribedHandlerMissesQueuedEvents) {
   EXPECT_EQ(*calls, 0);
 }
 
-TEST_F(FakeBrowser, MalformedInputDisconnectsWithAReason) {
-  const char* inputs[] = {"{not json", "[1,2]", R"({"neither":"id nor method"})", R"({"id":"seven"})",
-                          R"({"method":"E.v","sessionId":5})"};
-  for (const char* input : inputs) {
+// A response of `size` bytes exactly, not counting its NUL.
+std::string ResponseOfSize(const std::string& id, std::size_t size) {
+  std::string text = R"({"id":)" + id + R"(,"result":{"pad":""}})";
+  return text.insert(text.size() - 3, size - text.size(), 'x');
+}
+
+// What the browser may send that is no protocol message, each followed by a
+// good answer and an event that must still arrive. "ID" stands for the id of
+// the pending command, so a bad input that were taken for its answer shows.
+struct BadInput {
+  std::string name;
+  std::string bytes;        // framing included
+  std::string logged;       // in the one line on stderr
+  std::size_t limit = DevToolsConnection::kDefaultMessageLimit;
+};
+
+const std::string kLongGarbage = "<" + std::string(4000, 'g') + ">";
+
+std::vector<BadInput> BadInputs() {
+  const std::size_t limit = 1024;
+  return {
+      {"not json", std::string("{not json") + '\0', "not JSON"},
+      {"garbage after a value", std::string(R"({"id":ID,"result":{}} x)") + '\0', "not JSON"},
+      {"binary", std::string("\x01\xff\xfe{", 4) + '\0', "not JSON"},
+      {"long garbage", kLongGarbage + '\0', "not JSON"},
+      {"empty", std::string(1, '\0'), "empty"},
+      {"cut short", std::string(R"({"id":ID,"result":{"ok":)") + '\0', "cut short"},
+      {"array", std::string("[1,2]") + '\0', "not a JSON object"},
+      {"number", std::string("42") + '\0', "not a JSON object"},
+      {"neither id nor method", std::string(R"({"neither":"id nor method"})") + '\0', "neither"},
+      {"method not a string", std::string(R"({"method":5})") + '\0', "neither"},
+      {"string id", std::string(R"({"id":"ID","result":{}})") + '\0', "not an integer"},
+      {"fractional id", std::string(R"({"id":ID.5,"result":{}})") + '\0', "not an integer"},
+      {"unknown id", std::string(R"({"id":987654,"result":{"from":"stray"}})") + '\0', "no pending command"},
+      {"session not a string", std::string(R"({"method":"E.v","sessionId":5})") + '\0', "session id"},
+      {"params not an object", std::string(R"({"method":"E.v","params":[1]})") + '\0', "params"},
+      {"over the limit in one write", ResponseOfSize("ID", limit + 8) + '\0', "longer than 1024 bytes", limit},
+      // Many reads long, so the discarding carries over from read to read.
+      {"far over the limit", ResponseOfSize("ID", 1 << 20) + '\0', "longer than 1024 bytes", limit},
+  };
+}
+
+TEST_F(FakeBrowser, SkipsWhatIsNoProtocolMessageAndGoesOn) {
+  for (const BadInput& input : BadInputs()) {
+    SCOPED_TRACE(input.name);
     TearDown();
-    SetUp();
-    disconnects_ = 0;
+    Connect(input.limit);
+    auto events = std::make_shared<std::vector<std::string>>();
+    connection_->Subscribe({}, {}, [events](const std::string& method, const nlohmann::json&) {
+      events->push_back(method);
+    });
     auto pending = Send("A.one");
-    PeerSends(std::string(input) + '\0');
-    ASSERT_TRUE(PumpUntil([&] { return pending->has_value() && disconnects_ > 0; })) << input;
-    EXPECT_TRUE((*pending)->error && (*pending)->error->browserGone) << input;
-    EXPECT_NE(disconnectReason_.find("malformed"), std::string::npos) << disconnectReason_;
+    nlohmann::json sent = PeerReceives();
+    ASSERT_TRUE(sent.is_object());
+    std::string bad = input.bytes;
+    for (std::size_t at; (at = bad.find("ID")) != std::string::npos;) bad.replace(at, 2, sent["id"].dump());
+
+    testing::internal::CaptureStderr();
+    PeerSends(bad);
+    PeerSends(nlohmann::json{{"id", sent["id"]}, {"result", {{"from", "good"}}}}.dump() + '\0' +
+              R"({"method":"E.after","params":{}})" + '\0');
+    bool delivered = PumpUntil([&] { return pending->has_value() && !events->empty(); });
+    std::string log = testing::internal::GetCapturedStderr();
+
+    ASSERT_TRUE(delivered);
+    ASSERT_TRUE((*pending)->ok()) << (*pending)->error->message;
+    EXPECT_EQ((*pending)->result, (nlohmann::json{{"from", "good"}}));
+    EXPECT_EQ(*events, std::vector<std::string>{"E.after"});
+    EXPECT_EQ(disconnects_, 0) << disconnectReason_;
+    EXPECT_TRUE(connection_->IsConnected());
+    // One short line with the reason, never the message itself.
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find(input.logged), std::string::npos) << log;
+    EXPECT_LT(log.size(), 300u) << log;
+  }
+}
+
+TEST_F(FakeBrowser, AMessageAtTheLimitIsTakenOneByteMoreIsNot) {
+  const std::size_t limit = 4096;
+  TearDown();
+  Connect(limit);
+  auto first = Send("A.one");
+  auto second = Send("A.two");
+  nlohmann::json one = PeerReceives();
+  nlohmann::json two = PeerReceives();
+  ASSERT_TRUE(one.is_object() && two.is_object());
+
+  testing::internal::CaptureStderr();
+  // Split across writes, so the limit counts the whole message, not a read.
+  std::string atLimit = ResponseOfSize(one["id"].dump(), limit);
+  PeerSends(atLimit.substr(0, limit / 2));
+  PumpFor(20ms);
+  PeerSends(atLimit.substr(limit / 2) + '\0');
+  std::string overLimit = ResponseOfSize(two["id"].dump(), limit + 1);
+  PeerSends(overLimit.substr(0, limit / 2));
+  PumpFor(20ms);
+  PeerSends(overLimit.substr(limit / 2) + '\0');
+  PeerSends(nlohmann::json{{"id", two["id"]}, {"result", {{"from", "good"}}}}.dump() + '\0');
+  bool answered = PumpUntil([&] { return first->has_value() && second->has_value(); });
+  std::string log = testing::internal::GetCapturedStderr();
+
+  ASSERT_TRUE(answered);
+  ASSERT_TRUE((*first)->ok());
+  EXPECT_EQ(nlohmann::json({{"id", one["id"]}, {"result", (*first)->result}}).dump().size(), limit)
+      << "the message at the limit arrived whole";
+  ASSERT_TRUE((*second)->ok());
+  EXPECT_EQ((*second)->result, (nlohmann::json{{"from", "good"}}));
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+}
+
+// An answer we cannot read still ends its command, once, and only that one.
+TEST_F(FakeBrowser, AMalformedAnswerFailsItsCommandOnly) {
+  const char* answers[] = {R"({"id":ID,"error":5})", R"({"id":ID,"result":[1]})", R"({"id":ID,"result":"yes"})"};
+  for (const char* answer : answers) {
+    SCOPED_TRACE(answer);
+    TearDown();
+    Connect();
+    auto broken = Send("A.one");
+    auto later = Send("A.two");
+    nlohmann::json one = PeerReceives();
+    nlohmann::json two = PeerReceives();
+    ASSERT_TRUE(one.is_object() && two.is_object());
+    std::string text = answer;
+    text.replace(text.find("ID"), 2, one["id"].dump());
+
+    testing::internal::CaptureStderr();
+    PeerSends(text + '\0');
+    // A second answer for the same command must not run its callback again.
+    PeerSends(nlohmann::json{{"id", one["id"]}, {"result", nlohmann::json::object()}}.dump() + '\0');
+    PeerSends(nlohmann::json{{"id", two["id"]}, {"result", {{"from", "good"}}}}.dump() + '\0');
+    bool answered = PumpUntil([&] { return broken->has_value() && later->has_value(); });
+    std::string log = testing::internal::GetCapturedStderr();
+
+    ASSERT_TRUE(answered);
+    ASSERT_FALSE((*broken)->ok());
+    EXPECT_FALSE((*broken)->error->browserGone);
+    ASSERT_TRUE((*later)->ok());
+    EXPECT_EQ((*later)->result, (nlohmann::json{{"from", "good"}}));
+    EXPECT_EQ(disconnects_, 0);
+    // The malformed answer and the duplicate are both reported.
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
   }
 }
 

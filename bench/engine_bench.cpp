@@ -1,0 +1,618 @@
+// What the engine adds on top of the browser: each operation measured twice
+// in one run, once by the least client that can do it (RawBrowser, the
+// floor) and once through the engine's loader library as a host calls it,
+// and the two compared at the end.
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/raw_browser.h"
+#include "engine/devtools/browser_locator.h"
+#include "engine/devtools/browser_process.h"
+#include "engine/devtools/devtools_connection.h"
+#include "engine/public/webview2.h"
+#include "runtime/com/unknown.h"
+#include "runtime/system/library.h"
+#include "runtime/text/ustring.h"
+#include "runtime/window/messages.h"
+#include "runtime/window/window.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int kStarts = 5;     // each start launches a browser: a few suffice
+constexpr int kInFlight = 32;  // evaluations sent before waiting for any
+// The short operations are repeated, each time on a fresh browser, and
+// compared by their medians: the machine may be busy with other work.
+constexpr int kRepeats = 3;
+constexpr auto kTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(bench::kBrowserTimeout);
+
+std::string g_executable;
+CreateCoreWebView2EnvironmentWithOptionsFunc g_create = nullptr;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vuv-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// A small page whose text changes, so no navigation is a repeat of the last.
+std::string Html(int n) { return "<!doctype html><title>b</title><p>page " + std::to_string(n) + "</p>"; }
+
+// ---- The floor -------------------------------------------------------------
+
+struct FloorPage {
+  TempFolder folder;
+  std::unique_ptr<bench::RawBrowser> browser;
+  std::string session;
+
+  // Empty on success, else why not.
+  std::string Open() {
+    std::string error;
+    browser = bench::RawBrowser::Launch(g_executable, folder.path(), &error);
+    if (!browser) return "cannot start the browser: " + error;
+    auto opened = browser->OpenPage();
+    if (!opened) return "no page: " + browser->error();
+    session = *opened;
+    return {};
+  }
+};
+
+void Floor_StartToVersion(benchmark::State& state) {
+  for (auto _ : state) {
+    TempFolder folder;
+    const auto start = Clock::now();
+    std::string error;
+    auto browser = bench::RawBrowser::Launch(g_executable, folder.path(), &error);
+    if (!browser || !browser->Call("Browser.getVersion")) {
+      state.SkipWithError(("no version: " + (browser ? browser->error() : error)).c_str());
+      break;
+    }
+    state.SetIterationTime(Seconds(Clock::now() - start));
+  }
+}
+
+void Floor_StartToReadyPage(benchmark::State& state) {
+  for (auto _ : state) {
+    FloorPage page;
+    const auto start = Clock::now();
+    if (std::string error = page.Open(); !error.empty()) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    state.SetIterationTime(Seconds(Clock::now() - start));
+  }
+}
+
+void Floor_EvaluateRoundTrip(benchmark::State& state) {
+  FloorPage page;
+  if (std::string error = page.Open(); !error.empty()) state.SkipWithError(error.c_str());
+  const nlohmann::json params{{"expression", "1+1"}, {"returnByValue", true}};
+  for (auto _ : state) {
+    auto answer = page.browser->Call("Runtime.evaluate", params, page.session);
+    if (!answer || (*answer)["result"].value("value", 0) != 2) {
+      state.SkipWithError(("evaluation failed: " + page.browser->error()).c_str());
+      break;
+    }
+  }
+}
+
+void Floor_EvaluateInFlight(benchmark::State& state) {
+  FloorPage page;
+  if (std::string error = page.Open(); !error.empty()) state.SkipWithError(error.c_str());
+  const nlohmann::json params{{"expression", "1+1"}, {"returnByValue", true}};
+  std::vector<std::int64_t> ids(kInFlight);
+  for (auto _ : state) {
+    for (auto& id : ids) id = page.browser->Send("Runtime.evaluate", params, page.session);
+    if (!page.browser->AwaitAll(ids)) {
+      state.SkipWithError(("evaluation failed: " + page.browser->error()).c_str());
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kInFlight);
+}
+
+void Floor_NavigateDataUrl(benchmark::State& state) {
+  FloorPage page;
+  if (std::string error = page.Open(); !error.empty()) state.SkipWithError(error.c_str());
+  int n = 0;
+  for (auto _ : state) {
+    page.browser->Watch("Page.loadEventFired", page.session);
+    if (!page.browser->Call("Page.navigate", {{"url", "data:text/html;charset=utf-8," + Html(++n)}}, page.session) ||
+        !page.browser->AwaitEvent()) {
+      state.SkipWithError(("navigation failed: " + page.browser->error()).c_str());
+      break;
+    }
+  }
+}
+
+// ---- Ours: the loader library as a host uses it ------------------------------
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kTimeout);
+
+// ---- Between the two: the engine's DevTools connection alone ------------------
+// Not a target, a diagnosis: where the engine's time goes, in the pipe layer
+// (threads, queue hops) or above it.
+
+struct ConnectionPage {
+  TempFolder folder;
+  std::unique_ptr<engine::devtools::BrowserProcess> process;
+  std::unique_ptr<engine::devtools::DevToolsConnection> connection;
+  std::string session;
+
+  // The answer to one command, with this thread's queue pumped meanwhile.
+  std::optional<nlohmann::json> Call(const std::string& method, nlohmann::json params, const std::string& on) {
+    auto answer = std::make_shared<std::optional<engine::devtools::CommandResponse>>();
+    connection->SendCommand(method, std::move(params), on,
+                            [answer](const engine::devtools::CommandResponse& r) { *answer = r; });
+    if (!PumpUntil([&] { return answer->has_value(); }, kTimeout) || !(*answer)->ok()) return std::nullopt;
+    return (*answer)->result;
+  }
+
+  std::string Open() {
+    engine::devtools::LaunchOptions options;
+    options.executable = g_executable;
+    options.userDataFolder = folder.path();
+    std::string error;
+    process = engine::devtools::BrowserProcess::Launch(options, &error);
+    if (!process) return "cannot start the browser: " + error;
+    auto dispatcher = [thread = GetCurrentThreadId()](std::function<void()> task) {
+      runtime::PostTask(thread, std::move(task));
+    };
+    connection = std::make_unique<engine::devtools::DevToolsConnection>(
+        process->TakeReadFd(), process->TakeWriteFd(), dispatcher, process->TakeExitFd());
+    connection->Start();
+    auto target = Call("Target.createTarget", {{"url", "about:blank"}}, {});
+    if (!target) return "Target.createTarget failed";
+    auto attached = Call("Target.attachToTarget", {{"targetId", (*target)["targetId"]}, {"flatten", true}}, {});
+    if (!attached) return "Target.attachToTarget failed";
+    session = (*attached)["sessionId"].get<std::string>();
+    if (!Call("Page.enable", nlohmann::json::object(), session) ||
+        !Call("Runtime.enable", nlohmann::json::object(), session)) {
+      return "enabling the page failed";
+    }
+    return {};
+  }
+
+  ~ConnectionPage() {
+    connection.reset();
+    process.reset();
+    PumpUntil([] { return false; }, 0ms);
+  }
+};
+
+void Conn_EvaluateRoundTrip(benchmark::State& state) {
+  ConnectionPage page;
+  if (std::string error = page.Open(); !error.empty()) state.SkipWithError(error.c_str());
+  const nlohmann::json params{{"expression", "1+1"}, {"returnByValue", true}};
+  for (auto _ : state) {
+    auto answer = page.Call("Runtime.evaluate", params, page.session);
+    if (!answer || (*answer)["result"].value("value", 0) != 2) {
+      state.SkipWithError("evaluation failed");
+      break;
+    }
+  }
+}
+
+void Conn_EvaluateInFlight(benchmark::State& state) {
+  ConnectionPage page;
+  if (std::string error = page.Open(); !error.empty()) state.SkipWithError(error.c_str());
+  const nlohmann::json params{{"expression", "1+1"}, {"returnByValue", true}};
+  auto answered = std::make_shared<int>(0);
+  for (auto _ : state) {
+    const int target = *answered + kInFlight;
+    for (int i = 0; i < kInFlight; ++i) {
+      page.connection->SendCommand("Runtime.evaluate", params, page.session,
+                                   [answered](const engine::devtools::CommandResponse&) { ++*answered; });
+    }
+    if (!PumpUntil([&] { return *answered >= target; }, kTimeout)) {
+      state.SkipWithError("evaluation failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kInFlight);
+}
+
+// ---- Ours, continued ----------------------------------------------------------
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    if (done()) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    WaitMessageTimeout(static_cast<int>(std::min<long long>(left.count(), 50)));
+  }
+}
+
+std::string Hex(HRESULT result) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(result));
+  return text;
+}
+
+class EnvironmentDone final : public runtime::ComObject<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> {
+ public:
+  bool called = false;
+  HRESULT result = E_UNEXPECTED;
+  Clock::time_point at;
+  ComPtr<ICoreWebView2Environment> environment;
+
+  HRESULT Invoke(HRESULT errorCode, ICoreWebView2Environment* created) override {
+    at = Clock::now();
+    called = true;
+    result = errorCode;
+    environment = created;
+    return S_OK;
+  }
+};
+
+class ControllerDone final : public runtime::ComObject<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> {
+ public:
+  bool called = false;
+  HRESULT result = E_UNEXPECTED;
+  Clock::time_point at;
+  ComPtr<ICoreWebView2Controller> controller;
+
+  HRESULT Invoke(HRESULT errorCode, ICoreWebView2Controller* created) override {
+    at = Clock::now();
+    called = true;
+    result = errorCode;
+    controller = created;
+    return S_OK;
+  }
+};
+
+class ScriptDone final : public runtime::ComObject<ICoreWebView2ExecuteScriptCompletedHandler> {
+ public:
+  int calls = 0;
+  int wrong = 0;  // answers that were not a success with "2"
+
+  HRESULT Invoke(HRESULT errorCode, LPCWSTR json) override {
+    ++calls;
+    if (errorCode != S_OK || !json || String(json) != u"2") ++wrong;
+    return S_OK;
+  }
+};
+
+class NavigationDone final : public runtime::ComObject<ICoreWebView2NavigationCompletedEventHandler> {
+ public:
+  int calls = 0;
+  int failed = 0;
+
+  HRESULT Invoke(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) override {
+    ++calls;
+    BOOL success = FALSE;
+    if (!args || args->get_IsSuccess(&success) != S_OK || !success) ++failed;
+    return S_OK;
+  }
+};
+
+// Starts an environment on `profile`; empty on success, else why not.
+std::string StartEnvironment(const std::string& profile, ComPtr<EnvironmentDone>* done) {
+  *done = ComPtr<EnvironmentDone>(new EnvironmentDone);
+  const String folder = runtime::FromUtf8(profile);
+  const HRESULT started = g_create(nullptr, folder.c_str(), nullptr, done->Get());
+  if (FAILED(started)) return "CreateCoreWebView2EnvironmentWithOptions returned " + Hex(started);
+  if (!PumpUntil([&] { return (*done)->called; }, kTimeout)) return "no environment within the time limit";
+  if (FAILED((*done)->result)) return "environment creation failed with " + Hex((*done)->result);
+  return {};
+}
+
+// A controller on `environment` in `window`; empty on success, else why not.
+std::string StartController(ICoreWebView2Environment* environment, HWND window, ComPtr<ControllerDone>* done) {
+  *done = ComPtr<ControllerDone>(new ControllerDone);
+  const HRESULT started = environment->CreateCoreWebView2Controller(window, done->Get());
+  if (started == E_NOTIMPL) return "controller creation failed: the engine has no web view yet (E_NOTIMPL)";
+  if (FAILED(started)) return "controller creation failed: CreateCoreWebView2Controller returned " + Hex(started);
+  if (!PumpUntil([&] { return (*done)->called; }, kTimeout)) return "controller creation failed: no completion in time";
+  if (FAILED((*done)->result) || !(*done)->controller) {
+    return "controller creation failed: completed with " + Hex((*done)->result);
+  }
+  return {};
+}
+
+HWND MakeWindow() {
+  WindowCreateParams params;
+  params.className = u"VuvBench";
+  params.bounds = RECT{0, 0, 800, 600};
+  params.visible = true;
+  return CreateWindowW(params);
+}
+
+// A ready web view, ended in order on destruction.
+struct OurPage {
+  TempFolder folder;
+  HWND window = 0;
+  ComPtr<EnvironmentDone> environment;
+  ComPtr<ControllerDone> controller;
+  ComPtr<ICoreWebView2> webView;
+
+  std::string Open() {
+    if (std::string error = StartEnvironment(folder.path(), &environment); !error.empty()) return error;
+    window = MakeWindow();
+    if (!window) return "cannot create the host window";
+    if (std::string error = StartController(environment->environment.Get(), window, &controller); !error.empty()) {
+      return error;
+    }
+    ICoreWebView2* view = nullptr;
+    if (controller->controller->get_CoreWebView2(&view) != S_OK || !view) return "the controller has no web view";
+    webView.Attach(view);
+    return {};
+  }
+
+  ~OurPage() {
+    webView = nullptr;
+    if (controller && controller->controller) controller->controller->Close();
+    controller = nullptr;
+    environment = nullptr;
+    if (window) DestroyWindow(window);
+    PumpUntil([] { return false; }, 0ms);
+  }
+};
+
+void Ours_EnvironmentStart(benchmark::State& state) {
+  for (auto _ : state) {
+    TempFolder folder;
+    ComPtr<EnvironmentDone> done;
+    const auto start = Clock::now();
+    if (std::string error = StartEnvironment(folder.path(), &done); !error.empty()) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    state.SetIterationTime(Seconds(done->at - start));
+    done = nullptr;  // the last reference ends the browser
+    PumpUntil([] { return false; }, 0ms);
+  }
+}
+
+void Ours_StartToController(benchmark::State& state) {
+  for (auto _ : state) {
+    OurPage page;
+    const auto start = Clock::now();
+    if (std::string error = page.Open(); !error.empty()) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    state.SetIterationTime(Seconds(page.controller->at - start));
+  }
+}
+
+void Ours_ExecuteScriptRoundTrip(benchmark::State& state) {
+  OurPage page;
+  if (std::string error = page.Open(); !error.empty()) state.SkipWithError(error.c_str());
+  ComPtr<ScriptDone> done(new ScriptDone);
+  for (auto _ : state) {
+    const int before = done->calls;
+    const HRESULT sent = page.webView->ExecuteScript(u"1+1", done.Get());
+    if (FAILED(sent) || !PumpUntil([&] { return done->calls > before; }) || done->wrong) {
+      state.SkipWithError(("ExecuteScript failed: " + Hex(sent)).c_str());
+      break;
+    }
+  }
+}
+
+void Ours_ExecuteScriptInFlight(benchmark::State& state) {
+  OurPage page;
+  if (std::string error = page.Open(); !error.empty()) state.SkipWithError(error.c_str());
+  ComPtr<ScriptDone> done(new ScriptDone);
+  for (auto _ : state) {
+    const int target = done->calls + kInFlight;
+    HRESULT sent = S_OK;
+    for (int i = 0; i < kInFlight && SUCCEEDED(sent); ++i) sent = page.webView->ExecuteScript(u"1+1", done.Get());
+    if (FAILED(sent) || !PumpUntil([&] { return done->calls >= target; }) || done->wrong) {
+      state.SkipWithError(("ExecuteScript failed: " + Hex(sent)).c_str());
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kInFlight);
+}
+
+void Ours_NavigateToString(benchmark::State& state) {
+  OurPage page;
+  if (std::string error = page.Open(); !error.empty()) state.SkipWithError(error.c_str());
+  ComPtr<NavigationDone> done(new NavigationDone);
+  EventRegistrationToken token;
+  if (page.webView && page.webView->add_NavigationCompleted(done.Get(), &token) != S_OK) {
+    state.SkipWithError("add_NavigationCompleted failed");
+  }
+  int n = 0;
+  for (auto _ : state) {
+    const int before = done->calls;
+    const HRESULT sent = page.webView->NavigateToString(runtime::FromUtf8(Html(++n)).c_str());
+    if (FAILED(sent) || !PumpUntil([&] { return done->calls > before; }) || done->failed) {
+      state.SkipWithError(("NavigateToString failed: " + Hex(sent)).c_str());
+      break;
+    }
+  }
+  if (page.webView) page.webView->remove_NavigationCompleted(token);
+}
+
+// Floor and ours side by side, so both see the machine in the same state.
+BENCHMARK(Floor_StartToVersion)->Iterations(kStarts)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours_EnvironmentStart)->Iterations(kStarts)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Floor_StartToReadyPage)->Iterations(kStarts)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours_StartToController)->Iterations(kStarts)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Floor_EvaluateRoundTrip)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Conn_EvaluateRoundTrip)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Ours_ExecuteScriptRoundTrip)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Floor_EvaluateInFlight)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Conn_EvaluateInFlight)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Ours_ExecuteScriptInFlight)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Floor_NavigateDataUrl)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours_NavigateToString)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// ---- The comparison -----------------------------------------------------------
+
+struct Pair {
+  const char* operation;
+  const char* floor;
+  const char* ours;
+  double target;  // ours/floor at most; 0 for none
+};
+
+constexpr Pair kPairs[] = {
+    {"start: launch to version answered", "Floor_StartToVersion", "Ours_EnvironmentStart", 1.2},
+    {"start: launch to ready page", "Floor_StartToReadyPage", "Ours_StartToController", 1.2},
+    {"round trip: evaluate 1+1", "Floor_EvaluateRoundTrip", "Ours_ExecuteScriptRoundTrip", 1.2},
+    {"32 evaluations in flight", "Floor_EvaluateInFlight", "Ours_ExecuteScriptInFlight", 0},
+    {"navigate to small HTML", "Floor_NavigateDataUrl", "Ours_NavigateToString", 0},
+};
+
+// Keeps each benchmark's times for the table after the run.
+class Reporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    std::vector<Run> shown;
+    for (const Run& run : runs) {
+      Result& result = results_[run.run_name.function_name];
+      if (run.error_occurred) {
+        result.error = run.error_message;
+      } else if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+        result.seconds.push_back(run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
+      }
+      // Of the aggregates only the median, the one compared.
+      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") shown.push_back(run);
+    }
+    ConsoleReporter::ReportRuns(shown);
+  }
+
+  void PrintComparison() const {
+    std::printf("\n%-36s %14s %14s %10s  %s\n", "operation", "floor", "ours", "ours/floor", "target");
+    for (const Pair& pair : kPairs) {
+      if (!results_.contains(pair.floor) && !results_.contains(pair.ours)) continue;  // filtered out
+      auto floor = Time(pair.floor);
+      auto ours = Time(pair.ours);
+      std::string target = pair.target > 0 ? "<= " + Ratio(pair.target) : "-";
+      if (floor && ours) {
+        const double ratio = *ours / *floor;
+        if (pair.target > 0) target += ratio <= pair.target ? "  met" : "  MISSED";
+        std::printf("%-36s %14s %14s %10s  %s\n", pair.operation, Format(*floor).c_str(), Format(*ours).c_str(),
+                    Ratio(ratio).c_str(), target.c_str());
+      } else {
+        std::printf("%-36s %14s %14s %10s  %s\n", pair.operation, floor ? Format(*floor).c_str() : "-",
+                    ours ? Format(*ours).c_str() : "-", "-", target.c_str());
+        for (const char* name : {pair.floor, pair.ours}) {
+          if (auto why = Skipped(name)) std::printf("    %s skipped: %s\n", name, why->c_str());
+        }
+      }
+    }
+    std::printf("starts: mean of %d, each on a fresh browser and profile; the rest: median of %d runs\n", kStarts,
+                kRepeats);
+  }
+
+ private:
+  struct Result {
+    std::vector<double> seconds;  // per iteration, one entry per repetition
+    std::string error;
+  };
+
+  // Median seconds per iteration, when the benchmark ran without error.
+  std::optional<double> Time(const std::string& name) const {
+    auto it = results_.find(name);
+    if (it == results_.end() || !it->second.error.empty() || it->second.seconds.empty()) return std::nullopt;
+    std::vector<double> sorted = it->second.seconds;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t middle = sorted.size() / 2;
+    return sorted.size() % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+  }
+  std::optional<std::string> Skipped(const std::string& name) const {
+    auto it = results_.find(name);
+    if (it == results_.end()) return "not run";
+    if (!it->second.error.empty()) return it->second.error;
+    return std::nullopt;
+  }
+  static std::string Format(double seconds) {
+    char text[32];
+    if (seconds >= 1e-3) {
+      std::snprintf(text, sizeof text, "%.2f ms", seconds * 1e3);
+    } else {
+      std::snprintf(text, sizeof text, "%.1f us", seconds * 1e6);
+    }
+    return text;
+  }
+  static std::string Ratio(double ratio) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2fx", ratio);
+    return text;
+  }
+
+  std::map<std::string, Result> results_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);  // a dead browser fails the write instead
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  auto executable = engine::devtools::FindBrowserExecutable();
+  if (!executable) {
+    std::fprintf(stderr, "engine_bench: no browser found (run scripts/setup-debian.sh)\n");
+    return 1;
+  }
+  g_executable = *executable;
+  HMODULE module = LoadLibraryW(runtime::FromUtf8(VUV_LOADER_PATH).c_str());
+  if (!module) {
+    std::fprintf(stderr, "engine_bench: cannot load %s: %s\n", VUV_LOADER_PATH,
+                 runtime::ToUtf8(runtime::LastLoadError()).c_str());
+    return 1;
+  }
+  g_create = runtime::GetProcAddressAs<CreateCoreWebView2EnvironmentWithOptionsFunc>(
+      module, kCreateCoreWebView2EnvironmentWithOptionsExport);
+  if (!g_create) {
+    std::fprintf(stderr, "engine_bench: the loader library lacks %s\n", kCreateCoreWebView2EnvironmentWithOptionsExport);
+    return 1;
+  }
+  runtime::MessageQueueWakeFd();  // this thread's queue exists before the engine posts to it
+  {
+    // One start untimed, so the first timed one does not pay for reading
+    // the browser from disk.
+    TempFolder folder;
+    std::string error;
+    auto browser = bench::RawBrowser::Launch(g_executable, folder.path(), &error);
+    if (!browser || !browser->Call("Browser.getVersion")) {
+      std::fprintf(stderr, "engine_bench: %s does not answer: %s\n", g_executable.c_str(),
+                   (browser ? browser->error() : error).c_str());
+      return 1;
+    }
+  }
+  std::printf("browser: %s\nloader:  %s\n", g_executable.c_str(), VUV_LOADER_PATH);
+
+  Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintComparison();
+  benchmark::Shutdown();
+  FreeLibrary(module);
+  return 0;
+}
