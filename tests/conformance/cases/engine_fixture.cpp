@@ -51,7 +51,7 @@ void EngineConformance::SetUp() {
   };
   EventRegistrationToken token;
   webView_->add_NavigationStarting(
-      MakeCallback<ICoreWebView2NavigationStartingEventHandler>(
+      MakeHandler<ICoreWebView2NavigationStartingEventHandler>(
           [this, record](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
             const std::string uri = UriOf(args);
             record("NavigationStarting", uri);
@@ -63,7 +63,7 @@ void EngineConformance::SetUp() {
           .Get(),
       &token);
   webView_->add_FrameNavigationStarting(
-      MakeCallback<ICoreWebView2FrameNavigationStartingEventHandler>(
+      MakeHandler<ICoreWebView2FrameNavigationStartingEventHandler>(
           [this, record](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
             const std::string uri = UriOf(args);
             record("FrameNavigationStarting", uri);
@@ -75,7 +75,7 @@ void EngineConformance::SetUp() {
           })
           .Get(),
       &token);
-  webView_->add_NavigationCompleted(MakeCallback<ICoreWebView2NavigationCompletedEventHandler>(
+  webView_->add_NavigationCompleted(MakeHandler<ICoreWebView2NavigationCompletedEventHandler>(
                                         [record](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
                                           record("NavigationCompleted", Completion(args));
                                           return S_OK;
@@ -83,41 +83,41 @@ void EngineConformance::SetUp() {
                                         .Get(),
                                     &token);
   webView_->add_FrameNavigationCompleted(
-      MakeCallback<ICoreWebView2FrameNavigationCompletedEventHandler>(
+      MakeHandler<ICoreWebView2FrameNavigationCompletedEventHandler>(
           [record](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
             record("FrameNavigationCompleted", Completion(args));
             return S_OK;
           })
           .Get(),
       &token);
-  webView_->add_SourceChanged(MakeCallback<ICoreWebView2SourceChangedEventHandler>(
+  webView_->add_SourceChanged(MakeHandler<ICoreWebView2SourceChangedEventHandler>(
                                   [this, record](ICoreWebView2*, ICoreWebView2SourceChangedEventArgs*) {
                                     record("SourceChanged", Source());
                                     return S_OK;
                                   })
                                   .Get(),
                               &token);
-  webView_->add_ContentLoading(MakeCallback<ICoreWebView2ContentLoadingEventHandler>(
+  webView_->add_ContentLoading(MakeHandler<ICoreWebView2ContentLoadingEventHandler>(
                                    [record](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
                                      record("ContentLoading", {});
                                      return S_OK;
                                    })
                                    .Get(),
                                &token);
-  webView_->add_HistoryChanged(MakeCallback<ICoreWebView2HistoryChangedEventHandler>([record](ICoreWebView2*, IUnknown*) {
+  webView_->add_HistoryChanged(MakeHandler<ICoreWebView2HistoryChangedEventHandler>([record](ICoreWebView2*, IUnknown*) {
                                  record("HistoryChanged", {});
                                  return S_OK;
                                }).Get(),
                                &token);
   webView_->add_DocumentTitleChanged(
-      MakeCallback<ICoreWebView2DocumentTitleChangedEventHandler>([this, record](ICoreWebView2*, IUnknown*) {
+      MakeHandler<ICoreWebView2DocumentTitleChangedEventHandler>([this, record](ICoreWebView2*, IUnknown*) {
         record("DocumentTitleChanged", Title());
         return S_OK;
       }).Get(),
       &token);
   ComPtr<ICoreWebView2_2> webView2 = webView_.As<ICoreWebView2_2>();
   ASSERT_TRUE(webView2) << "no second version";
-  webView2->add_DOMContentLoaded(MakeCallback<ICoreWebView2DOMContentLoadedEventHandler>(
+  webView2->add_DOMContentLoaded(MakeHandler<ICoreWebView2DOMContentLoadedEventHandler>(
                                      [record](ICoreWebView2*, ICoreWebView2DOMContentLoadedEventArgs*) {
                                        record("DOMContentLoaded", {});
                                        return S_OK;

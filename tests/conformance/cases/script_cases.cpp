@@ -14,7 +14,7 @@ struct ScriptOutcome {
 };
 
 ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> Collect(ScriptOutcome* outcome, DWORD thread) {
-  return MakeCallback<ICoreWebView2ExecuteScriptCompletedHandler>([outcome, thread](HRESULT hr, LPCWSTR json) {
+  return MakeHandler<ICoreWebView2ExecuteScriptCompletedHandler>([outcome, thread](HRESULT hr, LPCWSTR json) {
     outcome->done = true;
     outcome->result = hr;
     outcome->json = json ? runtime::ToUtf8(json) : std::string();

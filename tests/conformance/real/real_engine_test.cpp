@@ -30,7 +30,7 @@ Done RunScript(ICoreWebView2* webView, const std::string& script, std::chrono::m
   Done outcome;
   const std::u16string text = runtime::FromUtf8(script);
   const HRESULT hr = webView->ExecuteScript(
-      text.c_str(), MakeCallback<ICoreWebView2ExecuteScriptCompletedHandler>([&](HRESULT error, LPCWSTR json) {
+      text.c_str(), MakeHandler<ICoreWebView2ExecuteScriptCompletedHandler>([&](HRESULT error, LPCWSTR json) {
                       outcome.done = true;
                       outcome.result = error;
                       outcome.json = json ? runtime::ToUtf8(json) : std::string();
@@ -78,7 +78,7 @@ TEST_F(RealEngine, CapturePreviewWritesTheImageIntoTheStream) {
     ComPtr<IStream> stream = runtime::CreateMemoryStream();
     Done outcome;
     ASSERT_EQ(webView_->CapturePreview(c.format, stream.Get(),
-                                       MakeCallback<ICoreWebView2CapturePreviewCompletedHandler>([&](HRESULT hr) {
+                                       MakeHandler<ICoreWebView2CapturePreviewCompletedHandler>([&](HRESULT hr) {
                                          outcome.done = true;
                                          outcome.result = hr;
                                          return S_OK;
@@ -143,7 +143,7 @@ TEST_F(RealEngine, DevToolsMethodsAndEventsPassThrough) {
     Done outcome;
     const HRESULT hr = webView2->CallDevToolsProtocolMethod(
         c.method, c.params,
-        MakeCallback<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler>([&](HRESULT error, LPCWSTR json) {
+        MakeHandler<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler>([&](HRESULT error, LPCWSTR json) {
           outcome.done = true;
           outcome.result = error;
           outcome.json = json ? runtime::ToUtf8(json) : std::string();
@@ -162,7 +162,7 @@ TEST_F(RealEngine, DevToolsMethodsAndEventsPassThrough) {
   std::vector<std::string> received;
   EventRegistrationToken token;
   ASSERT_EQ(receiver->add_DevToolsProtocolEventReceived(
-                MakeCallback<ICoreWebView2DevToolsProtocolEventReceivedEventHandler>(
+                MakeHandler<ICoreWebView2DevToolsProtocolEventReceivedEventHandler>(
                     [&](ICoreWebView2*, ICoreWebView2DevToolsProtocolEventReceivedEventArgs* args) {
                       LPWSTR json = nullptr;
                       args->get_ParameterObjectAsJson(&json);
@@ -210,7 +210,7 @@ TEST_F(RealEngine, AKilledBrowserFailsWhatIsPendingAndRaisesProcessFailed) {
   ASSERT_TRUE(NavigateAndWait(engine_->Url("/a.html")));
   std::vector<int> kinds;
   EventRegistrationToken token;
-  webView_->add_ProcessFailed(MakeCallback<ICoreWebView2ProcessFailedEventHandler>(
+  webView_->add_ProcessFailed(MakeHandler<ICoreWebView2ProcessFailedEventHandler>(
                                   [&](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
                                     COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
                                     args->get_ProcessFailedKind(&kind);
@@ -220,7 +220,7 @@ TEST_F(RealEngine, AKilledBrowserFailsWhatIsPendingAndRaisesProcessFailed) {
                                   .Get(),
                               &token);
   Done pending;
-  webView_->ExecuteScript(u"for (;;) {}", MakeCallback<ICoreWebView2ExecuteScriptCompletedHandler>(
+  webView_->ExecuteScript(u"for (;;) {}", MakeHandler<ICoreWebView2ExecuteScriptCompletedHandler>(
                                               [&](HRESULT error, LPCWSTR) {
                                                 pending.done = true;
                                                 pending.result = error;
@@ -241,7 +241,7 @@ TEST_F(RealEngine, ACrashedRendererRaisesProcessFailed) {
   ASSERT_TRUE(NavigateAndWait(engine_->Url("/a.html")));
   std::vector<int> kinds;
   EventRegistrationToken token;
-  webView_->add_ProcessFailed(MakeCallback<ICoreWebView2ProcessFailedEventHandler>(
+  webView_->add_ProcessFailed(MakeHandler<ICoreWebView2ProcessFailedEventHandler>(
                                   [&](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
                                     COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
                                     args->get_ProcessFailedKind(&kind);
@@ -262,7 +262,7 @@ TEST_F(RealEngine, ViewsOfOneEnvironmentKeepToThemselves) {
   other->get_CoreWebView2(otherView.ReleaseAndGetAddressOf());
   int otherCompleted = 0;
   EventRegistrationToken token;
-  otherView->add_NavigationCompleted(MakeCallback<ICoreWebView2NavigationCompletedEventHandler>(
+  otherView->add_NavigationCompleted(MakeHandler<ICoreWebView2NavigationCompletedEventHandler>(
                                          [&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
                                            ++otherCompleted;
                                            return S_OK;

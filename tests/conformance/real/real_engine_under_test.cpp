@@ -17,7 +17,7 @@
 #include "engine/public/loader.h"
 #include "runtime/system/library.h"
 #include "runtime/text/ustring.h"
-#include "tests/conformance/callbacks.h"
+#include "tests/support/make_handler.h"
 #include "tests/conformance/engine_under_test.h"
 
 namespace conformance {
@@ -109,7 +109,7 @@ class RealEngine final : public EngineUnderTest {
     HRESULT result = kPending;
     ComPtr<ICoreWebView2Controller> controller;
     const HRESULT hr = environment_->CreateCoreWebView2Controller(
-        0, MakeCallback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+        0, MakeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
                [&](HRESULT error, ICoreWebView2Controller* created) {
                  result = error;
                  controller = ComPtr<ICoreWebView2Controller>(created);
@@ -142,7 +142,7 @@ class RealEngine final : public EngineUnderTest {
     const std::u16string folder = runtime::FromUtf8(folder_);
     const HRESULT hr =
         create(nullptr, folder.c_str(), nullptr,
-               MakeCallback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+               MakeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
                    [&](HRESULT error, ICoreWebView2Environment* environment) {
                      result = error;
                      environment_ = ComPtr<ICoreWebView2Environment>(environment);

@@ -1,0 +1,44 @@
+#pragma once
+// Shared by the fake engine's tests: pumping this thread's queue, and reading
+// task-allocator strings.
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "runtime/com/task_memory.h"
+#include "runtime/text/ustring.h"
+#include "runtime/window/messages.h"
+
+namespace fake_engine::testing {
+
+// Runs this thread's messages until `done` holds or the timeout passes.
+inline bool PumpUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    if (done()) return true;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    WaitMessageTimeout(static_cast<int>(std::min<long long>(left.count(), 20)));
+  }
+}
+
+// Runs every message waiting now and those they post, up to a bound so that a
+// task that keeps posting cannot hang the test; true when the queue emptied.
+inline bool PumpPending(int bound = 100000) {
+  MSG msg;
+  for (int i = 0; i < bound; ++i) {
+    if (!PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) return true;
+    DispatchMessageW(&msg);
+  }
+  return false;
+}
+
+// Takes a string the engine handed out.
+inline std::string Take(LPWSTR text) { return runtime::ToUtf8(runtime::TakeCoTaskMemString(text)); }
+
+}  // namespace fake_engine::testing
