@@ -1,5 +1,7 @@
 #include "vcl/controls/win_control.h"
 
+#include "vcl/forms/form.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -28,6 +30,8 @@ VUV_REGISTER_CLASS(TCustomControl) {}
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
+  // A form never points at a control that is gone.
+  if (TCustomForm* form = GetParentForm(this); form && form->FActiveControl == this) form->FActiveControl = nullptr;
   // Children go first (a parent frees the controls it holds), then the window.
   while (!FControls.empty()) {
     TControl* child = FControls.back();
@@ -197,6 +201,7 @@ LRESULT TWinControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
       return 0;
     }
     case WM_SETFOCUS:
+      if (TCustomForm* form = GetParentForm(this); form && form != this) form->FActiveControl = this;
       DoEnter();
       return 0;
     case WM_KILLFOCUS:

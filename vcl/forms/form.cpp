@@ -118,3 +118,16 @@ LRESULT TCustomForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
   }
   return TWinControl::WndProc(Msg, WParam, LParam);
 }
+
+void TCustomForm::SetActiveControl(TWinControl* Control) {
+  if (Control == FActiveControl) return;
+  FActiveControl = Control;
+  if (Control && Control->CanFocus() && !Control->Focused()) Control->SetFocus();
+}
+
+TCustomForm* GetParentForm(TControl* Control) {
+  for (TControl* current = Control; current; current = current->GetParent()) {
+    if (auto* form = dynamic_cast<TCustomForm*>(current)) return form;
+  }
+  return nullptr;
+}

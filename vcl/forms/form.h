@@ -50,6 +50,12 @@ class TCustomForm : public TWinControl {
   // is not freed again.
   void Release();
 
+  // The control that has (or gets, once the form is active) the keyboard
+  // focus; none when the form itself has it. Setting it focuses the control
+  // when it can take the focus.
+  TWinControl* GetActiveControl() const { return FActiveControl; }
+  void SetActiveControl(TWinControl* Control);
+
   // The stored design of this form class: the text of a form file, or empty.
   virtual String StoredDesign() const { return String(); }
 
@@ -75,7 +81,12 @@ class TCustomForm : public TWinControl {
   int FPixelsPerInch = 96;
   int FTextHeight = 13;
   bool FDestroyed = false;
+  TWinControl* FActiveControl = nullptr;
+  friend class TWinControl;  // keeps FActiveControl current
 };
+
+// The form a control sits on (through its parents), or none.
+TCustomForm* GetParentForm(TControl* Control);
 
 class TForm : public TCustomForm {
   VUV_CLASS(TForm, TCustomForm)
