@@ -83,11 +83,6 @@ void WebView::OnFrameStartedNavigating(const Json& params) {
     CompleteNavigation(false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
   }
   navigation_.main = navigation;
-  if (navigation_.stringStartingRaised && url == navigation_.stringUrl) {
-    navigation_.stringStartingRaised = false;
-    navigation_.main->startingRaised = true;
-    return;
-  }
   if (!PassesFetch(url)) {
     navigation_.main->startingRaised = true;
     if (RaiseNavigationStarting(navigation_.main->url)) {

@@ -28,9 +28,8 @@ struct NavigationState {
   std::optional<FrameNavigation> main;
   std::map<std::string, FrameNavigation> frames;  // by frame id
   // String content travels as this data address and is reported as
-  // "about:blank"; its NavigationStarting is raised before it is sent.
+  // "about:blank".
   std::string stringUrl;
-  bool stringStartingRaised = false;
   // Applied to the next top document request (method, body, headers).
   ComPtr<WebResourceRequest> pendingRequest;
 };

@@ -244,22 +244,11 @@ HRESULT WebView::NavigateToString(LPCWSTR htmlContent) {
   try {
     std::string html = Utf8(htmlContent);
     if (html.size() > kMaxStringContent) return E_INVALIDARG;
-    std::string url = "data:text/html;charset=utf-8;base64," + EncodeBase64(html);
-    // Raised from the message loop like every event, never inside the call.
-    const bool posted = runtime::PostTask(GetCurrentThreadId(), [token = Token(), this, url = std::move(url)]() mutable {
-      if (token.expired() || FAILED(Usable())) return;
-      if (RaiseNavigationStarting("about:blank")) {
-        navigation_.main = FrameNavigation{};
-        navigation_.main->url = "about:blank";
-        navigation_.main->startingRaised = true;
-        CompleteNavigation(false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
-        return;
-      }
-      navigation_.stringUrl = url;
-      navigation_.stringStartingRaised = true;
-      Send("Page.navigate", {{"url", std::move(url)}});
-    });
-    return posted ? S_OK : E_UNEXPECTED;
+    // Sent at once, so it keeps its place among the other navigation calls;
+    // NavigationStarting comes when the browser starts it.
+    navigation_.stringUrl = "data:text/html;charset=utf-8;base64," + EncodeBase64(html);
+    Send("Page.navigate", {{"url", navigation_.stringUrl}});
+    return S_OK;
   } catch (...) {
     return E_OUTOFMEMORY;
   }

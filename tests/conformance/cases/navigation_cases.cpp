@@ -35,25 +35,30 @@ TEST_F(EngineConformance, ANavigationRaisesItsEventsInOrder) {
 
 // Cancelling NavigationStarting stops the navigation, whoever started it.
 TEST_F(EngineConformance, CancelStopsTheNavigation) {
+  enum class How { kHost, kLink, kString };
   struct Case {
     const char* name;
-    bool byLink;
+    How how;
   };
-  for (const Case& c : {Case{"host navigation", false}, Case{"link click in the page", true}}) {
+  for (const Case& c : {Case{"host navigation", How::kHost}, Case{"link click in the page", How::kLink},
+                        Case{"string content", How::kString}}) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(NavigateAndWait(engine_->Url("/a.html")));
-    cancelAddresses_ = {engine_->Url("/b.html")};
+    const std::string target = c.how == How::kString ? "about:blank" : engine_->Url("/b.html");
+    cancelAddresses_ = {target};
     const std::size_t before = events_.size();
-    if (c.byLink) {
+    if (c.how == How::kLink) {
       engine_->ClickLink(webView_.Get(), "/b.html");
+    } else if (c.how == How::kString) {
+      ASSERT_EQ(Call([&] { return webView_->NavigateToString(u"<p>never shown</p>"); }), S_OK);
     } else {
-      const std::u16string address = runtime::FromUtf8(engine_->Url("/b.html"));
+      const std::u16string address = runtime::FromUtf8(target);
       ASSERT_EQ(Call([&] { return webView_->Navigate(address.c_str()); }), S_OK);
     }
     ASSERT_TRUE(WaitForCompleted(before));
     const int starting = IndexOf("NavigationStarting", before);
     ASSERT_GE(starting, 0);
-    EXPECT_EQ(events_[starting].detail, engine_->Url("/b.html"));
+    EXPECT_EQ(events_[starting].detail, target);
     EXPECT_EQ(events_[IndexOf("NavigationCompleted", before)].detail,
               "failed:" + std::to_string(COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED));
     EXPECT_EQ(IndexOf("ContentLoading", before), -1);
@@ -72,6 +77,19 @@ TEST_F(EngineConformance, StringContentIsTheDocumentAtAboutBlank) {
   EXPECT_EQ(events_[IndexOf("NavigationCompleted", before)].detail, "ok");
   EXPECT_EQ(Source(), "about:blank");
   EXPECT_EQ(Title(), "Str\xC3\xA9");
+}
+
+// Navigation calls take effect in the order they were made: the last one wins.
+TEST_F(EngineConformance, ALaterNavigationReplacesAnEarlierOne) {
+  const std::size_t before = events_.size();
+  const std::u16string address = runtime::FromUtf8(engine_->Url("/a.html"));
+  ASSERT_EQ(Call([&] { return webView_->NavigateToString(u"<title>first</title>"); }), S_OK);
+  ASSERT_EQ(Call([&] { return webView_->Navigate(address.c_str()); }), S_OK);
+  ASSERT_TRUE(PumpUntil([&] {
+    return !events_.empty() && events_.back().name == "NavigationCompleted" && Source() == engine_->Url("/a.html");
+  })) << ::testing::PrintToString(Names(before));
+  EXPECT_EQ(events_.back().detail, "ok");
+  EXPECT_EQ(Title(), "A");
 }
 
 TEST_F(EngineConformance, HistoryFollowsNavigations) {
