@@ -1,33 +1,29 @@
 #include "app/program.h"
 
 #include <cstdio>
-#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "app/load_watch.h"
+#include "app/program_options.h"
 #include "app/unit1.h"
 #include "edge/units.h"
 #include "vcl/forms/application.h"
 #include "vcl/forms/termination_signals.h"
 
-namespace {
-
-void PrintHelp() {
-  std::printf(
-      "Usage: vuv-browser [--help]\n"
-      "Shows a web page in one window. Without a display it runs headless\n"
-      "until it receives SIGINT or SIGTERM.\n");
-}
-
-}  // namespace
-
 int RunProgram(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      PrintHelp();
-      return 0;
-    }
-    std::fprintf(stderr, "vuv-browser: unknown option '%s' (try --help)\n", argv[i]);
+  ProgramOptions options;
+  std::string error;
+  if (!ParseProgramOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+    std::fprintf(stderr, "vuv-browser: %s (try --help)\n", error.c_str());
     return 2;
   }
+  if (options.help) {
+    std::fputs(kProgramUsage, stdout);
+    return 0;
+  }
+  if (options.url) TForm1::SetStartURL(runtime::FromUtf8(*options.url));
 
   // Signals are routed to the loop before any other thread starts.
   TerminationSignals signals;
@@ -37,9 +33,13 @@ int RunProgram(int argc, char** argv) {
     Application()->Initialize();
     Application()->SetMainFormOnTaskBar(true);
     Application()->CreateForm(Form1);
+    std::unique_ptr<TLoadWatch> watch;
+    if (options.untilLoaded) watch = std::make_unique<TLoadWatch>(Form1, stdout);
     signals.CloseMainFormOnSignal();
     Application()->Run();
     // Forms go before the units shut down.
+    if (watch) exitCode = watch->ExitCode();
+    watch.reset();
     DoneApplication();
     Form1 = nullptr;
   }

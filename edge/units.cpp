@@ -1,13 +1,14 @@
 #include "edge/units.h"
 
 #include "browser/services/platform_services.h"
+#include "edge/host/engine_host.h"
 #include "edge/win_web_browser_service.h"
 
 namespace {
 
-void EngineHostInitialization() {}
+void EngineHostInitialization() { LoadEngineLoader(); }
 
-void EngineHostFinalization() { WinWebBrowserService.Reset(); }
+void EngineHostFinalization() { UnloadEngineLoader(); }
 
 void ControlUnitInitialization() { RegisterWebBrowserService(); }
 

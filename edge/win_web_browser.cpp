@@ -1,6 +1,7 @@
 #include "edge/win_web_browser.h"
 
 #include "browser/control/custom_web_browser.h"
+#include "runtime/com/task_memory.h"
 #include "runtime/system/files.h"
 #include "vcl/classes/memory_stream.h"
 #include "vcl/pack/vuv_utils.h"
@@ -18,7 +19,8 @@ String ProgramBaseName() {
   return name;
 }
 
-TVuvWinWebBrowser::TVuvWinWebBrowser(TVuvCustomWebBrowser* AWebControl) : FWebControl(AWebControl) {
+TVuvWinWebBrowser::TVuvWinWebBrowser(TVuvCustomWebBrowser* AWebControl)
+    : FWebControl(AWebControl), FLink(std::make_shared<TVuvWinWebBrowser*>(this)) {
   FExternalBrowser = false;
   FEnableAcceleratorKeys = true;
   FCacheFolder = TVuvUtils::AddTrailingBackslash(TVuvUtils::GetTempDirectory() + ProgramBaseName());
@@ -28,26 +30,11 @@ TVuvWinWebBrowser::TVuvWinWebBrowser(TVuvCustomWebBrowser* AWebControl) : FWebCo
 }
 
 TVuvWinWebBrowser::~TVuvWinWebBrowser() {
+  // Engine callbacks still on their way find no back end.
+  *FLink = nullptr;
   FreeAndNil(FImageStream);
   FreeAndNil(FBodyStream);
 }
-
-void TVuvWinWebBrowser::UpdateFullCacheFolderName() {
-  const String base = FCacheFolder.empty() ? FCacheFolder : TVuvUtils::AddTrailingBackslash(FCacheFolder);
-  FFullCacheFolderName = base + (FCacheFolderName.empty() ? ProgramBaseName() : FCacheFolderName);
-}
-
-// Focus and visibility: there is no engine view yet to place or focus.
-void TVuvWinWebBrowser::SetFocus() {}
-void TVuvWinWebBrowser::RemoveFocus() {}
-void TVuvWinWebBrowser::UpdateBounds() {}
-void TVuvWinWebBrowser::UpdateVisible() {}
-void TVuvWinWebBrowser::UpdateEnabled() {}
-void TVuvWinWebBrowser::BeforeChangeParent() {}
-
-// Engine life: starting the engine needs the engine loader.
-void TVuvWinWebBrowser::Initialize() {}
-void TVuvWinWebBrowser::DeInitialize() { FreeAndNil(FBodyStream); }
 
 // Stored values.
 void TVuvWinWebBrowser::SetURL(const String& AValue) { FURL = AValue; }
@@ -74,30 +61,97 @@ bool TVuvWinWebBrowser::GetAutoClearCache() { return FAutoClearCache; }
 
 // Engine settings: only the engine holds them, so without it writes are lost
 // and reads answer false or empty.
-void TVuvWinWebBrowser::SetUserAgent(const String&) {}
-String TVuvWinWebBrowser::GetUserAgent() { return String(); }
+template <class Settings>
+ComPtr<Settings> TVuvWinWebBrowser::WebViewSettings() {
+  ComPtr<ICoreWebView2Settings> settings;
+  if (!FWebBrowserWebView2 || FAILED(FWebBrowserWebView2->get_Settings(settings.ReleaseAndGetAddressOf()))) return {};
+  return settings.As<Settings>();
+}
+
+namespace {
+
+String TakeString(LPWSTR text) {
+  if (!text) return String();
+  String copy(text);
+  CoTaskMemFree(text);
+  return copy;
+}
+
+// Reads a string through an engine getter; empty when it fails.
+template <class Object, class Getter>
+String ReadString(Object* object, Getter getter) {
+  LPWSTR text = nullptr;
+  if (!object || FAILED((object->*getter)(&text))) {
+    if (text) CoTaskMemFree(text);
+    return String();
+  }
+  return TakeString(text);
+}
+
+template <class Object, class Getter>
+bool ReadFlag(Object* object, Getter getter) {
+  BOOL value = FALSE;
+  return object && SUCCEEDED((object->*getter)(&value)) && value != FALSE;
+}
+
+}  // namespace
+
+void TVuvWinWebBrowser::SetUserAgent(const String& AValue) {
+  if (auto settings = WebViewSettings<ICoreWebView2Settings2>()) settings->put_UserAgent(AValue.c_str());
+}
+String TVuvWinWebBrowser::GetUserAgent() {
+  return ReadString(WebViewSettings<ICoreWebView2Settings2>().Get(), &ICoreWebView2Settings2::get_UserAgent);
+}
+// Context menus are the engine's own for now.
 void TVuvWinWebBrowser::SetEnableContextMenu(bool) {}
 bool TVuvWinWebBrowser::GetEnableContextMenu() { return false; }
-void TVuvWinWebBrowser::SetEnableShowDebugConsole(bool) {}
-bool TVuvWinWebBrowser::GetEnableShowDebugConsole() { return false; }
-bool TVuvWinWebBrowser::GetEnableScript() { return false; }
-void TVuvWinWebBrowser::SetEnableScript(bool) {}
-bool TVuvWinWebBrowser::GetAllowExternalDrop() { return false; }
-void TVuvWinWebBrowser::SetAllowExternalDrop(bool) {}
+void TVuvWinWebBrowser::SetEnableShowDebugConsole(bool AValue) {
+  if (auto settings = WebViewSettings()) settings->put_AreDevToolsEnabled(AValue ? TRUE : FALSE);
+}
+bool TVuvWinWebBrowser::GetEnableShowDebugConsole() {
+  return ReadFlag(WebViewSettings().Get(), &ICoreWebView2Settings::get_AreDevToolsEnabled);
+}
+bool TVuvWinWebBrowser::GetEnableScript() {
+  return ReadFlag(WebViewSettings().Get(), &ICoreWebView2Settings::get_IsScriptEnabled);
+}
+void TVuvWinWebBrowser::SetEnableScript(bool AValue) {
+  if (auto settings = WebViewSettings()) settings->put_IsScriptEnabled(AValue ? TRUE : FALSE);
+}
+bool TVuvWinWebBrowser::GetAllowExternalDrop() {
+  auto controller = FWebBrowserController.As<ICoreWebView2Controller4>();
+  return ReadFlag(controller.Get(), &ICoreWebView2Controller4::get_AllowExternalDrop);
+}
+void TVuvWinWebBrowser::SetAllowExternalDrop(bool AValue) {
+  if (auto controller = FWebBrowserController.As<ICoreWebView2Controller4>()) {
+    controller->put_AllowExternalDrop(AValue ? TRUE : FALSE);
+  }
+}
 
 // Navigation before the view exists is dropped.
-void TVuvWinWebBrowser::Navigate(const String&) {}
+void TVuvWinWebBrowser::Navigate(const String& AURL) {
+  if (FWebBrowserWebView2) FWebBrowserWebView2->Navigate(AURL.c_str());
+}
 void TVuvWinWebBrowser::Navigate() { Navigate(FURL); }
-void TVuvWinWebBrowser::LoadHTML(const String&) {}
+void TVuvWinWebBrowser::LoadHTML(const String& AHTML) {
+  if (FWebBrowserWebView2) FWebBrowserWebView2->NavigateToString(AHTML.c_str());
+}
 void TVuvWinWebBrowser::LoadFile(const String& AFile) { Navigate(AFile); }
-void TVuvWinWebBrowser::GoForward() {}
-void TVuvWinWebBrowser::GoBack() {}
-void TVuvWinWebBrowser::Reload() {}
-void TVuvWinWebBrowser::StopLoading() {}
-bool TVuvWinWebBrowser::CanGoBack() { return false; }
-bool TVuvWinWebBrowser::CanGoForward() { return false; }
-void TVuvWinWebBrowser::NavigateWithData(const String&, const String&, const String&, TStrings*) {}
-void TVuvWinWebBrowser::NavigateWithData(const String&, const String&, TStream*, TStrings*) {}
+void TVuvWinWebBrowser::GoForward() {
+  if (FWebBrowserWebView2) FWebBrowserWebView2->GoForward();
+}
+void TVuvWinWebBrowser::GoBack() {
+  if (FWebBrowserWebView2) FWebBrowserWebView2->GoBack();
+}
+void TVuvWinWebBrowser::Reload() {
+  if (FWebBrowserWebView2) FWebBrowserWebView2->Reload();
+}
+void TVuvWinWebBrowser::StopLoading() {
+  if (FWebBrowserWebView2) FWebBrowserWebView2->Stop();
+}
+bool TVuvWinWebBrowser::CanGoBack() { return ReadFlag(FWebBrowserWebView2.Get(), &ICoreWebView2::get_CanGoBack); }
+bool TVuvWinWebBrowser::CanGoForward() {
+  return ReadFlag(FWebBrowserWebView2.Get(), &ICoreWebView2::get_CanGoForward);
+}
 
 void TVuvWinWebBrowser::CloseForm() {
   if (FWebControl) FWebControl->DoCloseForm();
@@ -113,22 +167,36 @@ void TVuvWinWebBrowser::ExecuteJavaScript(const String&, const TVuvWebBrowserJav
                                           const TNotifyEvent&) {}
 
 void TVuvWinWebBrowser::CaptureScreenShot() {}
-void TVuvWinWebBrowser::ClearCache() {}
 void TVuvWinWebBrowser::ShowDebugConsole() {}
 void TVuvWinWebBrowser::OpenTaskManager() {}
 
-void* TVuvWinWebBrowser::NativeEnvironment() { return nullptr; }
-void* TVuvWinWebBrowser::NativeBrowser() { return nullptr; }
-void TVuvWinWebBrowser::GetWebBrowserInstance(ComPtr<IInterface>& AInstance) { AInstance.Reset(); }
+void* TVuvWinWebBrowser::NativeEnvironment() { return FWebBrowserEnvironment.Get(); }
+void* TVuvWinWebBrowser::NativeBrowser() { return FWebBrowserController.Get(); }
+void TVuvWinWebBrowser::GetWebBrowserInstance(ComPtr<IInterface>& AInstance) {
+  AInstance = ComPtr<IInterface>(FWebBrowserController.Get());
+}
 bool TVuvWinWebBrowser::ReservedQuery() { return false; }
 bool TVuvWinWebBrowser::IsFMXBrowser() { return false; }
 void TVuvWinWebBrowser::ReservedOperation() {}
 
-String TVuvWinWebBrowser::GetDocumentTitle() { return String(); }
-bool TVuvWinWebBrowser::GetContainsFullScreenElement() { return false; }
-HWND TVuvWinWebBrowser::GetParentWindow() { return 0; }
-String TVuvWinWebBrowser::GetBrowserVersion() { return String(); }
-String TVuvWinWebBrowser::GetUserDataFolder() { return String(); }
+String TVuvWinWebBrowser::GetDocumentTitle() {
+  return ReadString(FWebBrowserWebView2.Get(), &ICoreWebView2::get_DocumentTitle);
+}
+bool TVuvWinWebBrowser::GetContainsFullScreenElement() {
+  return ReadFlag(FWebBrowserWebView2.Get(), &ICoreWebView2::get_ContainsFullScreenElement);
+}
+HWND TVuvWinWebBrowser::GetParentWindow() {
+  HWND parent = 0;
+  if (!FWebBrowserController || FAILED(FWebBrowserController->get_ParentWindow(&parent))) return 0;
+  return parent;
+}
+String TVuvWinWebBrowser::GetBrowserVersion() {
+  return ReadString(FWebBrowserEnvironment.Get(), &ICoreWebView2Environment::get_BrowserVersionString);
+}
+String TVuvWinWebBrowser::GetUserDataFolder() {
+  auto environment = FWebBrowserEnvironment.As<ICoreWebView2Environment7>();
+  return ReadString(environment.Get(), &ICoreWebView2Environment7::get_UserDataFolder);
+}
 
 void TVuvWinWebBrowser::GetCookies(const String&) {}
 void TVuvWinWebBrowser::AddCookie(const TVuvWebBrowserCookie&) {}

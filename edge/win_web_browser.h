@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "browser/contract/contract.h"
+#include "edge/sinks/sink.h"
+#include "engine/public/webview2.h"
 #include "vcl/system/object.h"
 
 class TVuvCustomWebBrowser;
@@ -17,6 +19,8 @@ class TVuvWinWebBrowser
                                     IVuvCustomWebBrowserPrint, IVuvCustomWebBrowserCookies,
                                     IVuvCustomWebBrowserSettings, IVuvCustomWebBrowserEx, IVuvCustomWebBrowser> {
   VUV_CLASS(TVuvWinWebBrowser, TInterfacedObject)
+  // The engine's event handling reads and writes the navigation fields.
+  friend class TVuvWinWebBrowserEvents;
 
  public:
   explicit TVuvWinWebBrowser(TVuvCustomWebBrowser* AWebControl);
@@ -26,6 +30,29 @@ class TVuvWinWebBrowser
   const String& FullCacheFolderName() const { return FFullCacheFolderName; }
   // Recomputes the user-data folder from the cache folder and its name.
   void UpdateFullCacheFolderName();
+  // Deletes the user-data folder unless another live back end claimed it.
+  void DeleteCacheFolder();
+  // The environment step of Initialize.
+  void CreateEnvironment();
+  // Loads the built-in page into the web view.
+  void LoadInitializedPage();
+  // The control's window, created if it has none; 0 without a control.
+  HWND GetControlHandle();
+
+  // From the engine callbacks.
+  HRESULT HandleEnvironmentCompleted(HRESULT errorCode, ICoreWebView2Environment* webViewEnvironment);
+  HRESULT HandleControllerCompleted(HRESULT errorCode, ICoreWebView2Controller* createdController);
+  void HandleGotFocus();
+  void HandleLostFocus();
+
+  // What the engine callbacks hold instead of the back end itself.
+  const TVuvWinWebBrowserLink& Link() const { return FLink; }
+  bool IsInitializing() const { return FIsInitializing; }
+  bool HasError() const { return FError; }
+  std::int32_t WebViewVersion() const { return FWebViewVersion; }
+  ICoreWebView2Environment* WebBrowserEnvironment() const { return FWebBrowserEnvironment.Get(); }
+  ICoreWebView2Controller* WebBrowserController() const { return FWebBrowserController.Get(); }
+  ICoreWebView2* WebBrowserWebView2() const { return FWebBrowserWebView2.Get(); }
 
   // IVuvCustomWebBrowser
   void SetFocus() override;
@@ -128,6 +155,11 @@ class TVuvWinWebBrowser
   void ClearVirtualHostNameToFolderMapping(const String& AHostName) override;
 
  private:
+  template <class Settings = ICoreWebView2Settings>
+  ComPtr<Settings> WebViewSettings();
+  void RegisterEvents();
+  void RemoveEvents();
+
   bool FFocusChanging = false;
   bool FIsInitializing = false;
   TMemoryStream* FImageStream = nullptr;
@@ -144,6 +176,16 @@ class TVuvWinWebBrowser
   bool FAutoClearCache = true;
   String FCacheFolder;
   String FFullCacheFolderName;
+
+  ComPtr<ICoreWebView2Environment> FWebBrowserEnvironment;
+  ComPtr<ICoreWebView2Controller> FWebBrowserController;
+  ComPtr<ICoreWebView2> FWebBrowserWebView2;
+  EventRegistrationToken FEventTokenLF{}, FEventTokenGF{}, FEventTokenNC{}, FEventTokenNS{}, FEventTokenA{},
+      FEventTokenCCM{}, FEventTokenDCL{}, FEventTokenCL{}, FEventTokenCFSEC{}, FEventTokenDTC{}, FEventTokenFNS{},
+      FEventTokenFNC{}, FEventTokenHC{}, FEventTokenNWR{}, FEventTokenPR{}, FEventTokenPF{}, FEventTokenSDO{},
+      FEventTokenSC{}, FEventTokenWMR{}, FEventTokenWRR{}, FEventTokenWCR{}, FEventTokenZFC{}, FEventTokenDS{};
+  // Cleared when this back end goes, so late engine callbacks find nothing.
+  TVuvWinWebBrowserLink FLink;
 };
 
 // The running program's file name without its extension ("App" for App.exe).

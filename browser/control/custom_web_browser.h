@@ -6,6 +6,7 @@
 // nothing and every query answers its empty value.
 
 #include <cstdint>
+#include <memory>
 
 #include "browser/contract/contract.h"
 #include "browser/models/downloads.h"
@@ -22,12 +23,15 @@ class TVuvWebBrowserSettings;
 class TVuvWebBrowserDownloads;
 class TVuvScriptList;
 class TVuvWebBrowserDocumentReadyStateThread;
+class TBitmap;
+class TCanvas;
 
 class TVuvCustomWebBrowser : public TVuvCustomControl, public TVuvWebBrowserDownloadOwner {
   VUV_CLASS(TVuvCustomWebBrowser, TVuvCustomControl)
   friend class TVuvWebBrowserDocumentReadyStateThread;
   // The back end keeps a plain reference to its control and calls its hooks.
   friend class TVuvWinWebBrowser;
+  friend class TVuvWinWebBrowserEvents;
 
  public:
   explicit TVuvCustomWebBrowser(TComponent* AOwner);
@@ -193,6 +197,18 @@ class TVuvCustomWebBrowser : public TVuvCustomControl, public TVuvWebBrowserDown
   // The back end, for the back end's own companions; null without one.
   IVuvCustomWebBrowser* WebBrowser() const { return FWebBrowser.Get(); }
 
+  // Whether the engine's loader library is loaded; the design-time placeholder
+  // asks. The engine's host sets it; unset counts as not loaded.
+  using TEngineLoaderLoadedQuery = bool (*)();
+  static inline TEngineLoaderLoadedQuery EngineLoaderLoaded = nullptr;
+  // Height of the design-time caption in Montserrat 12, measured on a 1x1
+  // bitmap canvas (no control or window needed).
+  static int DesignTimeCaptionHeight();
+  // What the control paints on: controls have no window surface here, so it
+  // is an off-screen bitmap, made on first use and sized to the control when
+  // painting.
+  TCanvas* GetCanvas();
+
   // Download control on behalf of the items of Downloads.
   void CancelDownload(TVuvWebBrowserDownload* ADownload) override;
   void PauseDownload(TVuvWebBrowserDownload* ADownload) override;
@@ -253,6 +269,9 @@ class TVuvCustomWebBrowser : public TVuvCustomControl, public TVuvWebBrowserDown
   void CMVisibleChanged() override;
   void UpdateControlAfterResize() override;
   void ChangeScale(double ANewScaleFactor, double AOldScaleFactor) override;
+  // In the designer: a caption strip to grab the control by, or why the
+  // engine cannot start.
+  void PaintDesignTime() override;
 
  private:
   template <class I>
@@ -279,6 +298,7 @@ class TVuvCustomWebBrowser : public TVuvCustomControl, public TVuvWebBrowserDown
   bool FEnableContextMenu = true;
   TVuvWebBrowserSettings* FSettings = nullptr;
   TVuvWebBrowserDownloads* FDownloads = nullptr;
+  std::shared_ptr<TBitmap> FPaintBitmap;
 
   friend class TVuvCustomWebBrowserSettings;
 };

@@ -121,15 +121,22 @@ TEST_F(Form1Test, DestroyingTheFormFreesTheControlExactlyOnce) {
   EXPECT_GE(ownedBefore, 1);
 }
 
+// At each moment of the engine's start (environment pending, controller
+// pending, page shown) a signal ends the program cleanly.
 TEST(Program, HeadlessRunEndsCleanlyOnTermination) {
-  for (int sig : {SIGTERM, SIGINT}) {
+  struct Case {
+    int sig;
+    int afterMs;
+  };
+  for (const auto [sig, afterMs] : {Case{SIGTERM, 150}, Case{SIGINT, 500}, Case{SIGTERM, 1500}}) {
+    SCOPED_TRACE(afterMs);
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       execl(VUV_PROGRAM_PATH, VUV_PROGRAM_PATH, static_cast<char*>(nullptr));
       _exit(127);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
     ASSERT_EQ(kill(pid, sig), 0);
     int status = 0;
     pid_t done = 0;

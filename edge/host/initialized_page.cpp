@@ -1,0 +1,106 @@
+#include "edge/host/initialized_page.h"
+
+namespace {
+
+constexpr std::u16string_view kVersionPlaceholder = u"#VERSIONPLACEHOLDER";
+
+constexpr char16_t kTemplate[] =
+    u"<!DOCTYPE html>\r"
+    u"<html lang=\"en\">\r"
+    u"<head>\r"
+    u"<meta charset=\"utf-8\">\r"
+    u"<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">\r"
+    u"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r"
+    u"<meta name=\"color-scheme\" content=\"light\">\r"
+    u"<meta name=\"robots\" content=\"noindex, nofollow\">\r"
+    u"<title>Edge Chromium initialized</title>\r"
+    u"<link rel=\"preconnect\" href=\"https://fonts.googleapis.com\">\r"
+    u"<link rel=\"preconnect\" href=\"https://fonts.gstatic.com\" crossorigin>\r"
+    u"<link rel=\"stylesheet\" href=\"https://fonts.googleapis.com/css2?family=Montserrat:wght@200;400;700&display=swap\">\r"
+    u"<link rel=\"stylesheet\" href=\"css/style.css\">\r"
+    u"<style>\r"
+    u"*, *::before, *::after {\r"
+    u"  box-sizing: border-box;\r"
+    u"}\r"
+    u"html, body {\r"
+    u"  width: 100%;\r"
+    u"  height: 100%;\r"
+    u"  margin: 0;\r"
+    u"  padding: 0;\r"
+    u"  overflow: hidden;\r"
+    u"}\r"
+    u"body {\r"
+    u"  position: relative;\r"
+    u"  background: #d7ebf6;\r"
+    u"  border: 1px solid #211b19;\r"
+    u"  font-family: \"Montserrat\", sans-serif;\r"
+    u"  font-weight: 200;\r"
+    u"  -webkit-font-smoothing: antialiased;\r"
+    u"  text-rendering: optimizeLegibility;\r"
+    u"  cursor: default;\r"
+    u"  user-select: none;\r"
+    u"}\r"
+    u"#box {\r"
+    u"  position: absolute;\r"
+    u"  top: 50%;\r"
+    u"  left: 50%;\r"
+    u"  transform: translate(-50%, -50%);\r"
+    u"  width: 100%;\r"
+    u"  max-width: 520px;\r"
+    u"  text-align: center;\r"
+    u"  line-height: 1.4;\r"
+    u"}\r"
+    u"#box .band {\r"
+    u"  position: relative;\r"
+    u"  height: 200px;\r"
+    u"}\r"
+    u"#box .band h2 {\r"
+    u"  position: absolute;\r"
+    u"  left: 0;\r"
+    u"  right: 0;\r"
+    u"  bottom: 0;\r"
+    u"  margin: 0 auto;\r"
+    u"  padding: 10px 5px;\r"
+    u"  font-family: \"Montserrat\", sans-serif;\r"
+    u"  font-size: 28px;\r"
+    u"  font-weight: 400;\r"
+    u"  letter-spacing: 1px;\r"
+    u"  text-transform: uppercase;\r"
+    u"  overflow-wrap: break-word;\r"
+    u"  color: #211b19;\r"
+    u"  background: #d7ebf6;\r"
+    u"}\r"
+    u"@media only screen and (max-width: 480px) {\r"
+    u"  #box {\r"
+    u"    padding: 0 10px;\r"
+    u"  }\r"
+    u"  #box .band {\r"
+    u"    height: 148px;\r"
+    u"  }\r"
+    u"  #box .band h2 {\r"
+    u"    font-size: 16px;\r"
+    u"  }\r"
+    u"}\r"
+    u"</style>\r"
+    u"</head>\r"
+    u"<body>\r"
+    u"<div id=\"box\">\r"
+    u"<div class=\"band\">\r"
+    u"<h2>Edge Chromium #VERSIONPLACEHOLDER is successfully initialized!</h2>\r"
+    u"</div>\r"
+    u"</div>\r"
+    u"</body>\r"
+    u"</html>";
+
+}  // namespace
+
+constinit const std::u16string_view InitializedPageTemplate = kTemplate;
+
+String InitializedPage(const String& AVersion) {
+  String page(InitializedPageTemplate);
+  for (std::size_t at = page.find(kVersionPlaceholder); at != String::npos;
+       at = page.find(kVersionPlaceholder, at + AVersion.size())) {
+    page.replace(at, kVersionPlaceholder.size(), AVersion);
+  }
+  return page;
+}
