@@ -31,9 +31,14 @@ HWND TVuvWinWebBrowser::GetControlHandle() { return FWebControl ? FWebControl->H
 void TVuvWinWebBrowser::Initialize() {
   if (FIsInitializing) return;
   if (FWebBrowserWebView2 && FWebBrowserController) {
-    // Re-attaching after a parent change.
-    FWebBrowserController->put_ParentWindow(GetControlHandle());
-    UpdateVisible();
+    // Re-attaching after a parent change. Asking for the window first: making
+    // it may re-create the control's window and, with it, the engine, and then
+    // the old controller is gone.
+    const HWND handle = GetControlHandle();
+    if (FWebBrowserController) {
+      FWebBrowserController->put_ParentWindow(handle);
+      UpdateVisible();
+    }
     return;
   }
   if (CreateEnvironmentWithOptions) {
@@ -81,8 +86,11 @@ void TVuvWinWebBrowser::CreateEnvironment() {
 HRESULT TVuvWinWebBrowser::HandleEnvironmentCompleted(HRESULT errorCode, ICoreWebView2Environment* environment) {
   HRESULT result = S_FALSE;
   if (SUCCEEDED(errorCode)) {
+    // The window first: creating it tears down what the back end holds, and
+    // the environment must survive that.
+    const HWND handle = GetControlHandle();
     FWebBrowserEnvironment = ComPtr<ICoreWebView2Environment>(environment);
-    if (const HWND handle = GetControlHandle(); handle != 0 && FWebBrowserEnvironment) {
+    if (handle != 0 && FWebBrowserEnvironment) {
       ComPtr<TCoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler(
           new TCoreWebView2CreateCoreWebView2ControllerCompletedHandler(FLink));
       FWebBrowserEnvironment->CreateCoreWebView2Controller(handle, handler.Get());
@@ -219,7 +227,9 @@ void TVuvWinWebBrowser::DeInitialize() {
     FWebBrowserController->Close();
     FWebBrowserController.Reset();
   }
-  if (FAutoClearCache) {
+  // While a creation is pending its engine is using the folder (a browser
+  // whose profile is deleted under it fails to start), so it stays.
+  if (FAutoClearCache && !FIsInitializing) {
     DeleteCacheFolder();
     if (CachedFolders) {
       for (auto it = CachedFolders->rbegin(); it != CachedFolders->rend(); ++it) {

@@ -1,9 +1,6 @@
 // The real engine: the loader library loaded by path, Chromium behind it,
 // and the test site served by an HTTP server on loopback.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,7 +8,6 @@
 #include <mutex>
 #include <thread>
 
-#include <httplib.h>
 #include <gtest/gtest.h>
 
 #include "engine/public/loader.h"
@@ -19,27 +15,12 @@
 #include "runtime/text/ustring.h"
 #include "tests/support/make_handler.h"
 #include "tests/conformance/engine_under_test.h"
+#include "tests/support/local_site/local_site.h"
 
 namespace conformance {
 namespace {
 
 constexpr HRESULT kPending = static_cast<HRESULT>(0x7FFFFFFF);  // no answer yet
-
-// A port nothing listens on: bound once to learn a free one, then released.
-int UnusedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  if (fd >= 0) close(fd);
-  return port;
-}
 
 std::string Markup(const SitePage& page) {
   std::string html = "<!DOCTYPE html><html><head>";
@@ -51,30 +32,20 @@ std::string Markup(const SitePage& page) {
 
 class RealEngine final : public EngineUnderTest {
  public:
-  RealEngine() {
-    server_.set_keep_alive_max_count(1);
-    // Answers any method with a page showing what arrived: the method as
-    // its title, the body and the X-Vuv header.
-    auto echo = [](const httplib::Request& request, httplib::Response& response) {
-      std::string page = "<title>" + request.method + "</title><pre id=\"body\">" + request.body +
-                         "</pre><pre id=\"header\">" + request.get_header_value("X-Vuv") + "</pre>" +
-                         "<pre id=\"agent\">" + request.get_header_value("User-Agent") + "</pre>";
-      response.set_content(page, "text/html");
-    };
-    server_.Get("/echo", echo);
-    server_.Post("/echo", echo);
-    server_.Put("/echo", echo);
-    server_.Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
-      std::lock_guard lock(mutex_);
-      auto it = pages_.find(request.path);
-      if (it == pages_.end()) {
-        response.status = 404;
-        return;
-      }
-      response.set_content(it->second, "text/html; charset=utf-8");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  RealEngine()
+      : site_([](httplib::Server& server) {
+          // Answers any method with a page showing what arrived: the method
+          // as its title, the body, the X-Vuv header and the user agent.
+          auto echo = [](const httplib::Request& request, httplib::Response& response) {
+            std::string page = "<title>" + request.method + "</title><pre id=\"body\">" + request.body +
+                               "</pre><pre id=\"header\">" + request.get_header_value("X-Vuv") + "</pre>" +
+                               "<pre id=\"agent\">" + request.get_header_value("User-Agent") + "</pre>";
+            response.set_content(page, "text/html");
+          };
+          server.Get("/echo", echo);
+          server.Post("/echo", echo);
+          server.Put("/echo", echo);
+        }) {
     std::string pattern = (std::filesystem::temp_directory_path() / "vuv-conformance-XXXXXX").string();
     if (mkdtemp(pattern.data())) folder_ = pattern;
   }
@@ -84,21 +55,16 @@ class RealEngine final : public EngineUnderTest {
     // The browser ends with the environment's last reference; let queued
     // engine tasks run so none is left holding it.
     PumpUntil([] { return false; }, std::chrono::milliseconds(0));
-    server_.stop();
-    if (thread_.joinable()) thread_.join();
     std::error_code ec;
     if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
   }
 
-  void Serve(const SitePage& page) override {
-    std::lock_guard lock(mutex_);
-    pages_[page.path] = Markup(page);
-  }
+  void Serve(const SitePage& page) override { site_.Page(page.path, Markup(page)); }
 
-  std::string Url(const std::string& path) override { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string Url(const std::string& path) override { return site_.Url(path); }
 
   std::string RefusedUrl() override {
-    if (refused_.empty()) refused_ = "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/";
+    if (refused_.empty()) refused_ = test_support::RefusedUrl();
     return refused_;
   }
 
@@ -156,11 +122,7 @@ class RealEngine final : public EngineUnderTest {
     return SUCCEEDED(result) && environment_;
   }
 
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::map<std::string, std::string> pages_;
+  test_support::LocalSite site_;
   std::string refused_;
   std::string folder_;
   ComPtr<ICoreWebView2Environment> environment_;

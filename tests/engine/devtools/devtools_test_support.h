@@ -13,6 +13,7 @@
 
 #include "engine/devtools/devtools_connection.h"
 #include "runtime/window/messages.h"
+#include "tests/support/pump_messages.h"
 
 namespace engine::devtools::test {
 
@@ -56,15 +57,7 @@ inline Dispatcher PostToThisThread() {
 
 // Runs this thread's posted tasks until `done` holds or the timeout passes.
 inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kBrowserTimeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    MSG msg;
-    while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    if (done()) return true;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    WaitMessageTimeout(static_cast<int>(std::min<long long>(left.count(), 50)));
-  }
+  return PumpMessagesUntil(done, timeout);
 }
 
 // Runs whatever is queued now and what arrives within `period`.

@@ -26,6 +26,7 @@
 #include "runtime/system/library.h"
 #include "runtime/text/ustring.h"
 #include "runtime/window/messages.h"
+#include "tests/support/pump_messages.h"
 
 namespace {
 
@@ -53,15 +54,7 @@ class TempFolder {
 
 // Runs this thread's messages until `done` holds or the timeout passes.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    MSG msg;
-    while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    if (done()) return true;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    WaitMessageTimeout(static_cast<int>(std::min<long long>(left.count(), 50)));
-  }
+  return PumpMessagesUntil(done, timeout);
 }
 
 struct ProcessInfo {

@@ -9,22 +9,14 @@
 #include "runtime/com/task_memory.h"
 #include "runtime/text/ustring.h"
 #include "runtime/window/messages.h"
+#include "tests/support/pump_messages.h"
 
 namespace fake_engine::testing {
 
 // Runs this thread's messages until `done` holds or the timeout passes.
 inline bool PumpUntil(const std::function<bool()>& done,
                       std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    MSG msg;
-    while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    if (done()) return true;
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    WaitMessageTimeout(static_cast<int>(std::min<long long>(left.count(), 20)));
-  }
+  return PumpMessagesUntil(done, timeout);
 }
 
 // Runs every message waiting now and those they post, up to a bound so that a

@@ -1,0 +1,57 @@
+// The program as a user runs it, headless: --url and --until-loaded.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "tests/support/local_site/local_site.h"
+
+namespace {
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string out;
+};
+
+// Runs the program with the arguments and a bound on its time.
+ProgramRun RunProgram(const std::string& arguments) {
+  ProgramRun run;
+  const std::string command = "timeout 120 " + std::string(VUV_PROGRAM_PATH) + " " + arguments + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  std::array<char, 512> buffer{};
+  while (fgets(buffer.data(), buffer.size(), pipe)) run.out += buffer.data();
+  const int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(Program, ShowsTheGivenPageAndReportsIt) {
+  test_support::LocalSite site;
+  site.Page("/page.html", "<title>Local page</title><p>hello</p>");
+  const ProgramRun run = RunProgram("--url " + site.Url("/page.html") + " --until-loaded");
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(run.out, site.Url("/page.html") + " success=true status=0 title=Local page\n");
+}
+
+TEST(Program, ReportsAnAddressItCannotReach) {
+  const std::string refused = test_support::RefusedUrl();
+  const ProgramRun run = RunProgram("--url " + refused + " --until-loaded");
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_EQ(run.out.rfind(refused + " success=false status=12 ", 0), 0u) << run.out;
+}
+
+TEST(Program, RefusesAddressesItWillNotShow) {
+  for (const char* bad : {"ftp://example.com/", "example.com", "javascript:alert(1)", "file:relative"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(RunProgram(std::string("--url '") + bad + "' --until-loaded").exitCode, 2);
+  }
+  EXPECT_EQ(RunProgram("--url").exitCode, 2);
+  EXPECT_EQ(RunProgram("--bogus").exitCode, 2);
+}
+
+}  // namespace
