@@ -27,6 +27,7 @@
 #include "runtime/text/ustring.h"
 #include "runtime/window/messages.h"
 #include "runtime/window/window.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -43,23 +44,6 @@ constexpr auto kTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(
 std::string g_executable;
 CreateCoreWebView2EnvironmentWithOptionsFunc g_create = nullptr;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vuv-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 

@@ -2,17 +2,15 @@
 // of the page, the protocol passed through, settings taking effect on the
 // page, the browser or a renderer dying, and several views side by side.
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 
 #include "runtime/com/memory_stream.h"
 #include "runtime/text/ustring.h"
 #include "tests/conformance/cases/engine_fixture.h"
+#include "tests/support/processes.h"
 
 namespace conformance {
 namespace {
@@ -43,26 +41,6 @@ Done RunScript(ICoreWebView2* webView, const std::string& script, std::chrono::m
   }
   PumpUntil([&] { return outcome.done; }, timeout);
   return outcome;
-}
-
-// The browser processes this test started (its direct children).
-std::vector<pid_t> BrowserChildren() {
-  std::vector<pid_t> pids;
-  DIR* dir = opendir("/proc");
-  if (!dir) return pids;
-  while (dirent* entry = readdir(dir)) {
-    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-    if (pid <= 0) continue;
-    std::ifstream file("/proc/" + std::string(entry->d_name) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const auto close = stat.rfind(')');
-    char state = 0;
-    int parent = 0;
-    if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) continue;
-    if (parent == getpid()) pids.push_back(pid);
-  }
-  closedir(dir);
-  return pids;
 }
 
 class RealEngine : public EngineConformance {};
@@ -227,14 +205,14 @@ TEST_F(RealEngine, AKilledBrowserFailsWhatIsPendingAndRaisesProcessFailed) {
                                                 return S_OK;
                                               })
                                               .Get());
-  const std::vector<pid_t> browsers = BrowserChildren();
+  const std::vector<pid_t> browsers = Children();
   ASSERT_EQ(browsers.size(), 1u);
   ASSERT_EQ(kill(browsers[0], SIGKILL), 0);
   ASSERT_TRUE(PumpUntil([&] { return pending.done && !kinds.empty(); }, 15s)) << "nothing ended";
   EXPECT_TRUE(FAILED(pending.result));
   EXPECT_EQ(kinds, std::vector<int>{COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED});
   EXPECT_EQ(webView_->Navigate(u"http://127.0.0.1/"), HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
-  EXPECT_TRUE(PumpUntil([] { return BrowserChildren().empty(); }, 10s)) << "the browser was not reaped";
+  EXPECT_TRUE(PumpUntil([] { return Children().empty(); }, 10s)) << "the browser was not reaped";
 }
 
 TEST_F(RealEngine, ACrashedRendererRaisesProcessFailed) {

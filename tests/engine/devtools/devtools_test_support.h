@@ -14,6 +14,7 @@
 #include "engine/devtools/devtools_connection.h"
 #include "runtime/window/messages.h"
 #include "tests/support/pump_messages.h"
+#include "tests/support/temp_folder.h"
 
 namespace engine::devtools::test {
 
@@ -22,25 +23,6 @@ using namespace std::chrono_literals;
 // Every wait on the browser gives up after this.
 inline constexpr std::chrono::milliseconds kBrowserTimeout = 15s;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vuv-devtools-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // A shell script standing in for a browser.
 inline std::string WriteScript(const std::string& path, const std::string& body, bool executable = true) {

@@ -27,6 +27,8 @@
 #include "runtime/text/ustring.h"
 #include "runtime/window/messages.h"
 #include "tests/support/pump_messages.h"
+#include "tests/support/processes.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -35,68 +37,10 @@ using namespace std::chrono_literals;
 constexpr HRESULT kNoBrowser = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 constexpr auto kCreateTimeout = 20s;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vuv-loader-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // Runs this thread's messages until `done` holds or the timeout passes.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   return PumpMessagesUntil(done, timeout);
-}
-
-struct ProcessInfo {
-  pid_t pid = 0;
-  pid_t parent = 0;
-  pid_t group = 0;
-};
-
-// Every process /proc shows, zombies included.
-std::vector<ProcessInfo> Processes() {
-  std::vector<ProcessInfo> result;
-  DIR* dir = opendir("/proc");
-  if (!dir) return result;
-  while (dirent* entry = readdir(dir)) {
-    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-    if (pid <= 0) continue;
-    std::ifstream file("/proc/" + std::string(entry->d_name) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    int parent = 0, group = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &group) != 3) continue;
-    result.push_back({pid, parent, group});
-  }
-  closedir(dir);
-  return result;
-}
-
-std::vector<pid_t> Children() {
-  std::vector<pid_t> pids;
-  for (const ProcessInfo& p : Processes()) {
-    if (p.parent == getpid()) pids.push_back(p.pid);
-  }
-  return pids;
-}
-
-bool GroupGone(pid_t group) {
-  for (const ProcessInfo& p : Processes()) {
-    if (p.group == group) return false;
-  }
-  return true;
 }
 
 std::vector<std::string> CommandLine(pid_t pid) {

@@ -24,6 +24,7 @@
 #include "runtime/system/files.h"
 #include "runtime/window/messages.h"
 #include "runtime/window/window_backend.h"
+#include "tests/support/forwarding_window_backend.h"
 #include "tests/support/fake_engine/engine.h"
 #include "vcl/forms/form.h"
 #include "vcl/system/units.h"
@@ -32,21 +33,9 @@ namespace edge_test {
 
 // The headless back end, except that message boxes are kept (not printed)
 // and the display's DPI is the test's.
-class RecordingWindowBackend final : public runtime::WindowBackend {
+class RecordingWindowBackend final : public ForwardingWindowBackend {
  public:
-  const char* Name() const override { return "recording"; }
-  void WindowCreated(HWND hwnd, const WindowCreateParams& params) override { inner_->WindowCreated(hwnd, params); }
-  void WindowDestroyed(HWND hwnd) override { inner_->WindowDestroyed(hwnd); }
-  void ParentChanged(HWND hwnd, HWND parent) override { inner_->ParentChanged(hwnd, parent); }
-  void BoundsChanged(HWND hwnd, const RECT& bounds) override { inner_->BoundsChanged(hwnd, bounds); }
-  void VisibilityChanged(HWND hwnd, bool visible) override { inner_->VisibilityChanged(hwnd, visible); }
-  void FocusChanged(HWND hwnd) override { inner_->FocusChanged(hwnd); }
-  void TextChanged(HWND hwnd, const String& text) override { inner_->TextChanged(hwnd, text); }
-  void Invalidated(HWND hwnd) override { inner_->Invalidated(hwnd); }
-  POINT ClientOriginOnScreen(HWND topLevel) override { return inner_->ClientOriginOnScreen(topLevel); }
   UINT Dpi(HWND) override { return dpi; }
-  void Wait(int wakeFd, int timeoutMs) override { inner_->Wait(wakeFd, timeoutMs); }
-  void ProcessPending() override { inner_->ProcessPending(); }
   int MessageBox(HWND, const String& text, const String&, UINT) override {
     messages.push_back(text);
     return IDOK;
@@ -55,9 +44,6 @@ class RecordingWindowBackend final : public runtime::WindowBackend {
 
   std::vector<String> messages;
   UINT dpi = 96;
-
- private:
-  std::unique_ptr<runtime::WindowBackend> inner_ = runtime::CreateHeadlessWindowBackend();
 };
 
 // Runs this thread's messages until `done` holds or the timeout passes. It is

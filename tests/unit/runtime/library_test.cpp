@@ -13,6 +13,7 @@
 
 #include "runtime/system/files.h"
 #include "runtime/system/library.h"
+#include "tests/support/temp_folder.h"
 
 extern char** environ;
 
@@ -84,21 +85,6 @@ int RunSearchProbe() {
   return false;
 }();
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "vuv-library-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // ---------------------------------------------------------------------------
 
@@ -177,8 +163,8 @@ TEST(Library, FileNameNeedNotEndInSo) {
   const fs::path math = MathLibraryFile();
   ASSERT_FALSE(math.empty());
   TempFolder folder;
-  ASSERT_FALSE(folder.Path().empty());
-  const fs::path copy = folder.Path() / "WebView2Loader_x86.dll";
+  ASSERT_FALSE(folder.path().empty());
+  const fs::path copy = fs::path(folder.path()) / "WebView2Loader_x86.dll";
   fs::copy_file(math, copy);
   HMODULE module = LoadLibraryW(runtime::FromUtf8(copy.string()).c_str());
   ASSERT_NE(module, nullptr) << runtime::ToUtf8(runtime::LastLoadError());
@@ -193,8 +179,8 @@ TEST(Library, ProgramFolderIsSearchedFirst) {
   const fs::path math = MathLibraryFile();
   ASSERT_FALSE(math.empty());
   TempFolder folder;
-  ASSERT_FALSE(folder.Path().empty());
-  const fs::path& root = folder.Path();
+  ASSERT_FALSE(folder.path().empty());
+  const fs::path root = folder.path();
   fs::create_directory(root / "other");
   fs::copy_file(math, root / "probe.dll");
   fs::copy_file(math, root / "other" / "probe.dll");

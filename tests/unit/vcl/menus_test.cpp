@@ -8,6 +8,7 @@
 
 #include "runtime/window/window.h"
 #include "runtime/window/window_backend.h"
+#include "tests/support/forwarding_window_backend.h"
 #include "vcl/controls/win_control.h"
 #include "vcl/menus/menus.h"
 
@@ -48,24 +49,8 @@ VUV_REGISTER_CLASS(TMenuHost) {}
 
 // The headless back end, except that the menu it is shown is kept and the
 // choice is the test's.
-class ChoosingBackend final : public runtime::WindowBackend {
+class ChoosingBackend final : public ForwardingWindowBackend {
  public:
-  const char* Name() const override { return "choosing"; }
-  void WindowCreated(HWND hwnd, const WindowCreateParams& params) override { inner_->WindowCreated(hwnd, params); }
-  void WindowDestroyed(HWND hwnd) override { inner_->WindowDestroyed(hwnd); }
-  void ParentChanged(HWND hwnd, HWND parent) override { inner_->ParentChanged(hwnd, parent); }
-  void BoundsChanged(HWND hwnd, const RECT& bounds) override { inner_->BoundsChanged(hwnd, bounds); }
-  void VisibilityChanged(HWND hwnd, bool visible) override { inner_->VisibilityChanged(hwnd, visible); }
-  void FocusChanged(HWND hwnd) override { inner_->FocusChanged(hwnd); }
-  void TextChanged(HWND hwnd, const String& text) override { inner_->TextChanged(hwnd, text); }
-  void Invalidated(HWND hwnd) override { inner_->Invalidated(hwnd); }
-  POINT ClientOriginOnScreen(HWND topLevel) override { return inner_->ClientOriginOnScreen(topLevel); }
-  UINT Dpi(HWND hwnd) override { return inner_->Dpi(hwnd); }
-  void Wait(int wakeFd, int timeoutMs) override { inner_->Wait(wakeFd, timeoutMs); }
-  void ProcessPending() override { inner_->ProcessPending(); }
-  int MessageBox(HWND owner, const String& text, const String& caption, UINT type) override {
-    return inner_->MessageBox(owner, text, caption, type);
-  }
   UINT TrackPopupMenu(const std::vector<PopupMenuItem>& items, POINT screenPoint, HWND owner) override {
     shown.push_back(items);
     owners.push_back(owner);
@@ -77,9 +62,6 @@ class ChoosingBackend final : public runtime::WindowBackend {
   std::vector<POINT> shownAt;
   std::vector<HWND> owners;
   std::function<UINT(const std::vector<PopupMenuItem>&)> choose;
-
- private:
-  std::unique_ptr<runtime::WindowBackend> inner_ = runtime::CreateHeadlessWindowBackend();
 };
 
 class MenusTest : public ::testing::Test {

@@ -1,0 +1,34 @@
+#pragma once
+// A window back end for tests: the headless one underneath, with whichever
+// calls a test wants to observe or answer itself overridden.
+
+#include <memory>
+#include <vector>
+
+#include "runtime/window/window_backend.h"
+
+class ForwardingWindowBackend : public runtime::WindowBackend {
+ public:
+  const char* Name() const override { return "test"; }
+  void WindowCreated(HWND hwnd, const WindowCreateParams& params) override { inner_->WindowCreated(hwnd, params); }
+  void WindowDestroyed(HWND hwnd) override { inner_->WindowDestroyed(hwnd); }
+  void ParentChanged(HWND hwnd, HWND parent) override { inner_->ParentChanged(hwnd, parent); }
+  void BoundsChanged(HWND hwnd, const RECT& bounds) override { inner_->BoundsChanged(hwnd, bounds); }
+  void VisibilityChanged(HWND hwnd, bool visible) override { inner_->VisibilityChanged(hwnd, visible); }
+  void FocusChanged(HWND hwnd) override { inner_->FocusChanged(hwnd); }
+  void TextChanged(HWND hwnd, const String& text) override { inner_->TextChanged(hwnd, text); }
+  void Invalidated(HWND hwnd) override { inner_->Invalidated(hwnd); }
+  POINT ClientOriginOnScreen(HWND topLevel) override { return inner_->ClientOriginOnScreen(topLevel); }
+  UINT Dpi(HWND hwnd) override { return inner_->Dpi(hwnd); }
+  void Wait(int wakeFd, int timeoutMs) override { inner_->Wait(wakeFd, timeoutMs); }
+  void ProcessPending() override { inner_->ProcessPending(); }
+  int MessageBox(HWND owner, const String& text, const String& caption, UINT type) override {
+    return inner_->MessageBox(owner, text, caption, type);
+  }
+  UINT TrackPopupMenu(const std::vector<PopupMenuItem>& items, POINT screenPoint, HWND owner) override {
+    return inner_->TrackPopupMenu(items, screenPoint, owner);
+  }
+
+ private:
+  std::unique_ptr<runtime::WindowBackend> inner_ = runtime::CreateHeadlessWindowBackend();
+};
