@@ -262,5 +262,37 @@ TEST_F(RealEngine, ViewsOfOneEnvironmentKeepToThemselves) {
   EXPECT_TRUE(NavigateAndWait(engine_->Url("/b.html"))) << "closing one view disturbed the other";
 }
 
+// Two environments are two browsers: each keeps its own pages, and ending
+// one leaves the other working.
+TEST_F(RealEngine, EnvironmentsSideBySideKeepApart) {
+  auto second = MakeEngineUnderTest();
+  second->Serve({"/other.html", "Other", "<p>other</p>", {}});
+  ComPtr<ICoreWebView2Controller> otherController = second->CreateController();
+  ASSERT_TRUE(otherController);
+  ComPtr<ICoreWebView2> otherView;
+  otherController->get_CoreWebView2(otherView.ReleaseAndGetAddressOf());
+  int otherCompleted = 0;
+  EventRegistrationToken token;
+  otherView->add_NavigationCompleted(MakeHandler<ICoreWebView2NavigationCompletedEventHandler>(
+                                         [&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
+                                           ++otherCompleted;
+                                         })
+                                         .Get(),
+                                     &token);
+  const std::u16string other = runtime::FromUtf8(second->Url("/other.html"));
+  ASSERT_EQ(otherView->Navigate(other.c_str()), S_OK);
+  ASSERT_TRUE(NavigateAndWait(engine_->Url("/a.html")));
+  ASSERT_TRUE(PumpUntil([&] { return otherCompleted == 1; }));
+  EXPECT_EQ(RunScript(otherView.Get(), "document.title").json, "\"Other\"");
+  EXPECT_EQ(RunScript(webView_.Get(), "document.title").json, "\"A\"");
+
+  otherController->Close();
+  otherView.Reset();
+  otherController.Reset();
+  second.reset();
+  EXPECT_TRUE(NavigateAndWait(engine_->Url("/b.html"))) << "ending one environment disturbed the other";
+  EXPECT_EQ(Title(), "B");
+}
+
 }  // namespace
 }  // namespace conformance
