@@ -5,7 +5,51 @@
 
 namespace engine::loader {
 
-Controller::Controller(ComPtr<WebView> view, HWND parentWindow) : view_(std::move(view)), parent_(parentWindow) {}
+Controller::Controller(ComPtr<WebView> view, HWND parentWindow) : view_(std::move(view)), parent_(parentWindow) {
+  OpenWindow();
+}
+
+void Controller::OpenWindow() {
+  ViewWindow::Callbacks callbacks;
+  callbacks.input = [this](const std::string& method, nlohmann::json params) {
+    view_->DispatchInput(method, std::move(params));
+  };
+  callbacks.accelerator = [this](bool down, UINT key) { return AcceleratorKey(down, key); };
+  callbacks.gotFocus = [this] { GotFocus(); };
+  callbacks.lostFocus = [this] { LostFocus(); };
+  auto window = std::make_unique<ViewWindow>(parent_, bounds_, visible_, std::move(callbacks));
+  window_ = window->IsOpen() ? std::move(window) : nullptr;
+}
+
+bool Controller::AcceleratorKey(bool down, UINT key) {
+  if (closed_) return false;
+  ComPtr<AcceleratorKeyPressedArgs> args(new AcceleratorKeyPressedArgs(
+      down ? COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN : COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP, key));
+  acceleratorKeyPressed_.Raise(static_cast<ICoreWebView2Controller*>(this), args.Get());
+  return args->handled();
+}
+
+void Controller::GotFocus() {
+  if (closed_ || focused_) return;
+  focused_ = true;
+  // Raised from the message loop: the host may be in the middle of its own
+  // focus change.
+  runtime::PostTask(GetCurrentThreadId(), [token = std::weak_ptr<int>(alive_), this] {
+    if (token.expired() || closed_ || !focused_) return;
+    ComPtr<EmptyArgs> args(new EmptyArgs());
+    gotFocus_.Raise(static_cast<ICoreWebView2Controller*>(this), static_cast<IUnknown*>(args.Get()));
+  });
+}
+
+void Controller::LostFocus() {
+  if (closed_ || !focused_) return;
+  focused_ = false;
+  runtime::PostTask(GetCurrentThreadId(), [token = std::weak_ptr<int>(alive_), this] {
+    if (token.expired() || closed_ || focused_) return;
+    ComPtr<EmptyArgs> args(new EmptyArgs());
+    lostFocus_.Raise(static_cast<ICoreWebView2Controller*>(this), static_cast<IUnknown*>(args.Get()));
+  });
+}
 
 Controller::~Controller() { Close(); }
 
@@ -22,6 +66,7 @@ HRESULT Controller::get_IsVisible(BOOL* isVisible) {
 HRESULT Controller::put_IsVisible(BOOL isVisible) {
   if (HRESULT hr = Usable(); FAILED(hr)) return hr;
   visible_ = isVisible != FALSE;
+  if (window_) window_->SetVisible(visible_);
   return S_OK;
 }
 
@@ -37,6 +82,7 @@ HRESULT Controller::put_Bounds(RECT bounds) {
   const bool resized = bounds.right - bounds.left != bounds_.right - bounds_.left ||
                        bounds.bottom - bounds.top != bounds_.bottom - bounds_.top;
   bounds_ = bounds;
+  if (window_) window_->SetBounds(bounds);
   if (resized) view_->SetViewport(bounds.right - bounds.left, bounds.bottom - bounds.top);
   return S_OK;
 }
@@ -50,6 +96,11 @@ HRESULT Controller::get_ParentWindow(HWND* parentWindow) {
 HRESULT Controller::put_ParentWindow(HWND parentWindow) {
   if (HRESULT hr = Usable(); FAILED(hr)) return hr;
   parent_ = parentWindow;
+  if (window_) {
+    window_->SetParent(parentWindow);
+  } else {
+    OpenWindow();
+  }
   return S_OK;
 }
 
@@ -58,28 +109,18 @@ HRESULT Controller::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
   if (reason < COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC || reason > COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS) {
     return E_INVALIDARG;
   }
-  if (focused_) return S_OK;
-  focused_ = true;
-  // Raised from the message loop: the host may be in the middle of its own
-  // focus change when it asks.
-  runtime::PostTask(GetCurrentThreadId(), [token = std::weak_ptr<int>(alive_), this] {
-    if (token.expired() || closed_ || !focused_) return;
-    ComPtr<EmptyArgs> args(new EmptyArgs());
-    gotFocus_.Raise(static_cast<ICoreWebView2Controller*>(this), static_cast<IUnknown*>(args.Get()));
-  });
+  if (window_) {
+    window_->Focus();
+  } else {
+    GotFocus();  // no window to hold the focus: the view has it
+  }
   return S_OK;
-}
-
-void Controller::FocusLeft() {
-  if (!focused_ || closed_) return;
-  focused_ = false;
-  ComPtr<EmptyArgs> args(new EmptyArgs());
-  lostFocus_.Raise(static_cast<ICoreWebView2Controller*>(this), static_cast<IUnknown*>(args.Get()));
 }
 
 HRESULT Controller::Close() {
   if (closed_) return S_OK;
   closed_ = true;
+  window_.reset();
   view_->Close();
   acceleratorKeyPressed_.Clear();
   gotFocus_.Clear();

@@ -1,9 +1,13 @@
 #pragma once
-// The controller: the host-window side of one web view. Headless, the view
-// has no window of its own: bounds set the page's viewport, visibility and
-// the parent window are kept for the host, and focus moves between the host
-// and the view as the host asks. Releasing the last reference closes the view.
+// The controller: the host-window side of one web view. The view's own
+// window sits inside the parent window (a record only while headless): it
+// follows the bounds (which also set the page's viewport), the visibility
+// and the parent, takes the keyboard focus, and passes mouse and keyboard
+// input to the page. Releasing the last reference closes the view.
 
+#include <memory>
+
+#include "engine/loader/view_window.h"
 #include "engine/loader/web_view.h"
 #include "engine/public/webview2.h"
 #include "engine/support/event_list.h"
@@ -38,11 +42,15 @@ class Controller final : public runtime::ComObject<ICoreWebView2Controller4> {
   HRESULT get_AllowExternalDrop(BOOL* value) override;
   HRESULT put_AllowExternalDrop(BOOL value) override;
 
-  // The host's window took the focus back (the windowed view reports it).
-  void FocusLeft();
+  // The view's window (0 while it has no parent window).
+  HWND ViewWindowHandle() const { return window_ ? window_->Handle() : 0; }
 
  private:
   HRESULT Usable() const;
+  void OpenWindow();
+  void GotFocus();
+  void LostFocus();
+  bool AcceleratorKey(bool down, UINT key);
 
   ComPtr<WebView> view_;
   HWND parent_;
@@ -52,6 +60,7 @@ class Controller final : public runtime::ComObject<ICoreWebView2Controller4> {
   bool allowExternalDrop_ = true;
   bool closed_ = false;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  std::unique_ptr<ViewWindow> window_;
   EventList<ICoreWebView2AcceleratorKeyPressedEventHandler> acceleratorKeyPressed_;
   EventList<ICoreWebView2FocusChangedEventHandler> gotFocus_;
   EventList<ICoreWebView2FocusChangedEventHandler> lostFocus_;

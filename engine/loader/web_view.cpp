@@ -85,6 +85,9 @@ void WebView::Start(ReadyCallback ready) {
                   {"Runtime.enable", Json::object()},
                   {"Network.enable", Json::object()},
                   {"Inspector.enable", Json::object()},
+                  // Keyboard input reaches the page even though the browser
+                  // has no focused window of its own.
+                  {"Emulation.setFocusEmulationEnabled", {{"enabled", true}}},
                   {"Fetch.enable",
                    {{"patterns", Json::array({{{"urlPattern", "*"}, {"resourceType", "Document"},
                                                {"requestStage", "Request"}}})}}},
@@ -196,6 +199,10 @@ void WebView::SetScriptEnabled(bool enabled) {
 void WebView::SetUserAgent(const std::string& userAgent) {
   userAgent_ = userAgent;
   if (SUCCEEDED(Usable())) Send("Emulation.setUserAgentOverride", {{"userAgent", userAgent}});
+}
+
+void WebView::DispatchInput(const std::string& method, Json params) {
+  if (SUCCEEDED(Usable())) Send(method, std::move(params));
 }
 
 std::string WebView::UserAgent() const { return userAgent_.value_or(environment_->userAgent()); }

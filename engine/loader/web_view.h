@@ -66,6 +66,8 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   // The override when one is set, else the browser's own.
   std::string UserAgent() const;
   engine::devtools::DevToolsConnection* connection() const { return connection_; }
+  // Input for the page from the view's window.
+  void DispatchInput(const std::string& method, nlohmann::json params);
   const std::string& sessionId() const { return sessionId_; }
 
   // ICoreWebView2

@@ -4,6 +4,7 @@
 // realizes each record as a native widget and turns display events into
 // messages. Callers of window.h never see which one runs.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,11 @@ class WindowBackend {
 
   virtual int MessageBox(HWND owner, const String& text, const String& caption, UINT type) = 0;
   virtual UINT TrackPopupMenu(const std::vector<PopupMenuItem>& items, POINT screenPoint, HWND owner) = 0;
+
+  // Shows the pixels as the window's content from its client origin; see
+  // pixels.h for the format. Without a display there is nothing to show.
+  virtual void BlitPixels(HWND /*hwnd*/, const std::uint32_t* /*pixels*/, int /*width*/, int /*height*/,
+                          int /*stride*/) {}
 };
 
 // The back end in use. Until one is installed the headless back end serves.
@@ -49,6 +55,14 @@ WindowBackend& CurrentWindowBackend();
 // null installs a fresh headless back end.
 std::unique_ptr<WindowBackend> SetWindowBackend(std::unique_ptr<WindowBackend> backend);
 std::unique_ptr<WindowBackend> CreateHeadlessWindowBackend();
+// The GTK back end, or null when no display can be opened (gtk_backend.cpp).
+std::unique_ptr<WindowBackend> CreateGtkWindowBackend();
+
+// For back ends: the display (the user, the window manager) gave the window
+// this size. The record follows and the window gets WM_SIZE as after
+// MoveWindow, but the back end is not told again. Call it from the window's
+// thread.
+void UpdateSizeFromDisplay(HWND hwnd, int width, int height);
 
 // Input for tests and automation: delivers a mouse or key message to hwnd as
 // the display would (a button press also focuses the window; a right-button

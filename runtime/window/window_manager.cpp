@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <map>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "runtime/window/message_queue_internal.h"
+#include "runtime/window/pixels.h"
 #include "runtime/window/window.h"
 #include "runtime/window/window_backend.h"
 #include "runtime/window/window_manager_internal.h"
@@ -224,6 +227,16 @@ void ReportProcedureFailure(HWND hwnd, UINT message, const char* what) {
                static_cast<std::uintmax_t>(hwnd), message, what);
 }
 
+// A display when one can be opened, unless VUV_HEADLESS=1 asks for none (the
+// tests' way to stay off a developer's screen).
+std::unique_ptr<runtime::WindowBackend> CreateDefaultBackend() {
+  const char* headless = std::getenv("VUV_HEADLESS");
+  if (!headless || std::strcmp(headless, "1") != 0) {
+    if (auto gtk = runtime::CreateGtkWindowBackend()) return gtk;
+  }
+  return runtime::CreateHeadlessWindowBackend();
+}
+
 class BackendSlot {
  public:
   static BackendSlot& Instance() {
@@ -234,7 +247,7 @@ class BackendSlot {
   runtime::WindowBackend& Current() {
     if (runtime::WindowBackend* backend = current_.load(std::memory_order_acquire)) return *backend;
     std::lock_guard lock(mutex_);
-    if (!owned_) Install(runtime::CreateHeadlessWindowBackend());
+    if (!owned_) Install(CreateDefaultBackend());
     return *owned_;
   }
 
@@ -610,6 +623,12 @@ std::vector<HWND> GetChildWindows(HWND parent) {
 
 UINT GetDpiForWindow(HWND hwnd) { return IsWindow(hwnd) ? Backend().Dpi(hwnd) : 0; }
 
+BOOL BlitWindowPixels(HWND hwnd, const std::uint32_t* pixels, int width, int height, int stride) {
+  if (!pixels || width <= 0 || height <= 0 || stride < width || !IsWindow(hwnd)) return FALSE;
+  Backend().BlitPixels(hwnd, pixels, width, height, stride);
+  return TRUE;
+}
+
 namespace runtime {
 
 WindowBackend& CurrentWindowBackend() { return BackendSlot::Instance().Current(); }
@@ -620,6 +639,22 @@ std::unique_ptr<WindowBackend> SetWindowBackend(std::unique_ptr<WindowBackend> b
   if (!Table().records.empty()) return backend;  // refused: handed back untouched
   if (!backend) backend = CreateHeadlessWindowBackend();
   return BackendSlot::Instance().Replace(std::move(backend));
+}
+
+void UpdateSizeFromDisplay(HWND hwnd, int width, int height) {
+  RECT old;
+  {
+    std::lock_guard lock(Table().mutex);
+    WindowRecord* record = Table().Find(hwnd);
+    if (!record || record->destroying) return;
+    old = record->bounds;
+    const RECT bounds = MakeBounds(old.left, old.top, width, height);
+    if (bounds == old) return;
+    record->bounds = bounds;
+    record->invalid = true;  // the display shows more or less of it now
+    Table().SyncPaintPending();
+  }
+  SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(std::max(width, 0), std::max(height, 0)));
 }
 
 namespace detail {

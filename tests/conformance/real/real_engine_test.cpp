@@ -8,6 +8,8 @@
 
 
 #include "runtime/com/memory_stream.h"
+#include "runtime/window/window.h"
+#include "runtime/window/window_backend.h"
 #include "runtime/text/ustring.h"
 #include "tests/conformance/cases/engine_fixture.h"
 #include "tests/support/processes.h"
@@ -260,6 +262,74 @@ TEST_F(RealEngine, ViewsOfOneEnvironmentKeepToThemselves) {
   other->Close();
   EXPECT_EQ(otherView->Navigate(b.c_str()), HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
   EXPECT_TRUE(NavigateAndWait(engine_->Url("/b.html"))) << "closing one view disturbed the other";
+}
+
+// The view's window inside the host's window takes mouse and keyboard input
+// for the page: a click on a button, typed text (non-ASCII too), and the
+// browser's own keys offered to the host first.
+TEST_F(RealEngine, InputToTheViewsWindowReachesThePage) {
+  engine_->Serve({"/input.html", "",
+                  "<button id=\"b\" style=\"position:absolute;left:10px;top:10px;width:100px;height:40px\" "
+                  "onclick=\"document.title='clicked'\">press</button>"
+                  "<input id=\"t\" style=\"position:absolute;left:10px;top:100px;width:200px;height:30px\">"
+                  "<script>window.keys = []; addEventListener('keydown', e => keys.push(e.keyCode));</script>",
+                  {}});
+  WindowCreateParams host;
+  host.className = u"Host";
+  host.bounds = RECT{0, 0, 800, 600};
+  host.visible = true;
+  const HWND parent = CreateWindowW(host);
+  ASSERT_NE(parent, HWND{0});
+  ASSERT_EQ(controller_->put_ParentWindow(parent), S_OK);
+  ASSERT_EQ(controller_->put_Bounds(RECT{0, 0, 800, 600}), S_OK);
+  const std::vector<HWND> children = GetChildWindows(parent);
+  ASSERT_EQ(children.size(), 1u) << "the view has no window of its own";
+  const HWND view = children[0];
+  int gotFocus = 0;
+  std::vector<UINT> accelerators;
+  EventRegistrationToken token;
+  controller_->add_GotFocus(MakeHandler<ICoreWebView2FocusChangedEventHandler>(
+                                [&](ICoreWebView2Controller*, IUnknown*) { ++gotFocus; })
+                                .Get(),
+                            &token);
+  controller_->add_AcceleratorKeyPressed(
+      MakeHandler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
+          [&](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+            UINT key = 0;
+            COREWEBVIEW2_KEY_EVENT_KIND kind{};
+            args->get_VirtualKey(&key);
+            args->get_KeyEventKind(&kind);
+            if (kind == COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN) accelerators.push_back(key);
+            args->put_Handled(TRUE);
+          })
+          .Get(),
+      &token);
+  ASSERT_TRUE(NavigateAndWait(engine_->Url("/input.html")));
+
+  runtime::InjectInput(view, WM_LBUTTONDOWN, 1, MAKELPARAM(50, 30));
+  runtime::InjectInput(view, WM_LBUTTONUP, 0, MAKELPARAM(50, 30));
+  ASSERT_TRUE(PumpUntil([&] { return Title() == "clicked"; })) << "the click did not reach the button";
+  EXPECT_TRUE(PumpUntil([&] { return gotFocus == 1; })) << "a click gives the view the focus";
+
+  runtime::InjectInput(view, WM_LBUTTONDOWN, 1, MAKELPARAM(60, 115));
+  runtime::InjectInput(view, WM_LBUTTONUP, 0, MAKELPARAM(60, 115));
+  for (char16_t c : std::u16string(u"h\u00e9")) runtime::InjectInput(view, WM_CHAR, c, 0);
+  EXPECT_TRUE(PumpUntil([&] {
+    return RunScript(webView_.Get(), "document.getElementById('t').value").json == "\"h\u00e9\"";
+  })) << RunScript(webView_.Get(), "document.getElementById('t').value").json;
+
+  // Control+A goes to the host, which keeps it; a plain key reaches the page.
+  runtime::InjectInput(view, WM_KEYDOWN, 0x11, 0);
+  runtime::InjectInput(view, WM_KEYDOWN, 'A', 0);
+  runtime::InjectInput(view, WM_KEYUP, 'A', 0);
+  runtime::InjectInput(view, WM_KEYUP, 0x11, 0);
+  runtime::InjectInput(view, WM_KEYDOWN, 'B', 0);
+  runtime::InjectInput(view, WM_KEYUP, 'B', 0);
+  ASSERT_TRUE(PumpUntil([&] { return RunScript(webView_.Get(), "keys.includes(66)").json == "true"; }));
+  EXPECT_EQ(accelerators, std::vector<UINT>{'A'});
+  EXPECT_EQ(RunScript(webView_.Get(), "keys.includes(65)").json, "false") << "a handled key reached the page";
+  controller_->Close();
+  DestroyWindow(parent);
 }
 
 // Two environments are two browsers: each keeps its own pages, and ending

@@ -1,0 +1,170 @@
+#include "engine/loader/view_window.h"
+
+#include <utility>
+
+#include "runtime/text/ustring.h"
+
+namespace engine::loader {
+
+namespace {
+
+// Virtual keys the window tracks itself (no key-state query is needed).
+constexpr UINT kShift = 0x10;
+constexpr UINT kControl = 0x11;
+constexpr UINT kAlt = 0x12;
+constexpr UINT kEscape = 0x1B;
+constexpr UINT kF1 = 0x70;
+constexpr UINT kF24 = 0x87;
+
+// The protocol's button bit masks.
+constexpr int kLeftBit = 1;
+constexpr int kRightBit = 2;
+constexpr int kMiddleBit = 4;
+
+// Keys the browser may claim before the page sees them: combinations with
+// Control or Alt, the function keys and Escape.
+bool IsAccelerator(UINT key, bool control, bool alt) {
+  if (key == kShift || key == kControl || key == kAlt) return false;
+  return control || alt || (key >= kF1 && key <= kF24) || key == kEscape;
+}
+
+}  // namespace
+
+ViewWindow::ViewWindow(HWND parent, const RECT& bounds, bool visible, Callbacks callbacks)
+    : callbacks_(std::move(callbacks)) {
+  if (parent == 0 || !IsWindow(parent)) return;
+  WindowCreateParams params;
+  params.parent = parent;
+  params.className = u"VuvEngineView";
+  params.bounds = bounds;
+  params.visible = visible;
+  params.proc = [this](HWND, UINT message, WPARAM wParam, LPARAM lParam) { return Handle(message, wParam, lParam); };
+  hwnd_ = CreateWindowW(params);
+}
+
+ViewWindow::~ViewWindow() {
+  if (hwnd_ != 0 && IsWindow(hwnd_)) DestroyWindow(hwnd_);
+}
+
+void ViewWindow::SetBounds(const RECT& bounds) {
+  if (hwnd_ != 0) MoveWindow(hwnd_, bounds.left, bounds.top, bounds.Width(), bounds.Height(), TRUE);
+}
+
+void ViewWindow::SetVisible(bool visible) {
+  if (hwnd_ != 0) ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+void ViewWindow::SetParent(HWND parent) {
+  if (hwnd_ == 0) return;
+  if (parent != 0 && !IsWindow(parent)) return;
+  ::SetParent(hwnd_, parent);
+}
+
+void ViewWindow::Focus() {
+  if (hwnd_ != 0 && GetFocus() != hwnd_) ::SetFocus(hwnd_);
+}
+
+int ViewWindow::Modifiers() const { return (alt_ ? 1 : 0) | (control_ ? 2 : 0) | (shift_ ? 8 : 0); }
+
+void ViewWindow::Mouse(const char* type, LPARAM lParam, const char* button, int clickCount) {
+  nlohmann::json params{{"type", type},
+                        {"x", GET_X_LPARAM(lParam)},
+                        {"y", GET_Y_LPARAM(lParam)},
+                        {"modifiers", Modifiers()},
+                        {"button", button},
+                        {"buttons", buttons_}};
+  if (clickCount > 0) params["clickCount"] = clickCount;
+  if (callbacks_.input) callbacks_.input("Input.dispatchMouseEvent", std::move(params));
+}
+
+void ViewWindow::Key(UINT message, WPARAM wParam) {
+  const UINT key = static_cast<UINT>(wParam);
+  const bool down = message == WM_KEYDOWN;
+  if (key == kShift) shift_ = down;
+  if (key == kControl) control_ = down;
+  if (key == kAlt) alt_ = down;
+  if (IsAccelerator(key, control_, alt_) && callbacks_.accelerator && callbacks_.accelerator(down, key)) return;
+  if (callbacks_.input) {
+    callbacks_.input("Input.dispatchKeyEvent", {{"type", down ? "rawKeyDown" : "keyUp"},
+                                                {"windowsVirtualKeyCode", key},
+                                                {"nativeVirtualKeyCode", key},
+                                                {"modifiers", Modifiers()}});
+  }
+}
+
+LRESULT ViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_MOUSEMOVE:
+      Mouse("mouseMoved", lParam, buttons_ & kLeftBit ? "left" : "none", 0);
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      buttons_ |= kLeftBit;
+      Mouse("mousePressed", lParam, "left", message == WM_LBUTTONDBLCLK ? 2 : 1);
+      return 0;
+    case WM_LBUTTONUP:
+      buttons_ &= ~kLeftBit;
+      Mouse("mouseReleased", lParam, "left", 1);
+      return 0;
+    case WM_RBUTTONDOWN:
+      buttons_ |= kRightBit;
+      Mouse("mousePressed", lParam, "right", 1);
+      return 0;
+    case WM_RBUTTONUP:
+      buttons_ &= ~kRightBit;
+      Mouse("mouseReleased", lParam, "right", 1);
+      return 0;
+    case WM_MBUTTONDOWN:
+      buttons_ |= kMiddleBit;
+      Mouse("mousePressed", lParam, "middle", 1);
+      return 0;
+    case WM_MBUTTONUP:
+      buttons_ &= ~kMiddleBit;
+      Mouse("mouseReleased", lParam, "middle", 1);
+      return 0;
+    case WM_MOUSEWHEEL: {
+      // The position comes in screen coordinates; the delta is in the high
+      // word, positive away from the user (the page scrolls up).
+      POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ScreenToClient(hwnd_, &point);
+      const int delta = static_cast<std::int16_t>((wParam >> 16) & 0xFFFF);
+      if (callbacks_.input) {
+        callbacks_.input("Input.dispatchMouseEvent", {{"type", "mouseWheel"},
+                                                      {"x", point.x},
+                                                      {"y", point.y},
+                                                      {"deltaX", 0},
+                                                      {"deltaY", -delta},
+                                                      {"modifiers", Modifiers()}});
+      }
+      return 0;
+    }
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      Key(message, wParam);
+      return 0;
+    case WM_CHAR: {
+      const char16_t unit = static_cast<char16_t>(wParam);
+      if (unit < 0x20 && unit != u'\r' && unit != u'\t') return 0;  // control characters come as keys
+      const std::string text = runtime::ToUtf8(std::u16string(1, unit == u'\r' ? u'\r' : unit));
+      if (callbacks_.input) {
+        callbacks_.input("Input.dispatchKeyEvent",
+                         {{"type", "char"}, {"text", text}, {"unmodifiedText", text}, {"modifiers", Modifiers()}});
+      }
+      return 0;
+    }
+    case WM_SETFOCUS:
+      if (callbacks_.gotFocus) callbacks_.gotFocus();
+      return 0;
+    case WM_KILLFOCUS:
+      shift_ = control_ = alt_ = false;
+      if (callbacks_.lostFocus) callbacks_.lostFocus();
+      return 0;
+    case WM_DESTROY:
+      hwnd_ = 0;
+      return 0;
+    default:
+      return DefWindowProcW(hwnd_, message, wParam, lParam);
+  }
+}
+
+}  // namespace engine::loader

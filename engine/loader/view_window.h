@@ -1,0 +1,62 @@
+#pragma once
+// The engine's own child window inside the host's parent window: it takes
+// the place, visibility and focus the controller is given, and turns the
+// mouse and keyboard messages it receives into input for the page.
+//
+// A headless back end keeps the window as a record only; input delivered to
+// it (by automation) still reaches the page.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "runtime/com/types.h"
+#include "runtime/window/window.h"
+
+namespace engine::loader {
+
+class ViewWindow {
+ public:
+  struct Callbacks {
+    // An input event for the page's session (Input.dispatchMouseEvent, ...).
+    std::function<void(const std::string& method, nlohmann::json params)> input;
+    // A key the browser itself may handle first; true: handled, the page
+    // does not get it.
+    std::function<bool(bool down, UINT virtualKey)> accelerator;
+    std::function<void()> gotFocus;
+    std::function<void()> lostFocus;
+  };
+
+  // Creates the window inside `parent`; IsOpen() is false when `parent` is no
+  // window.
+  ViewWindow(HWND parent, const RECT& bounds, bool visible, Callbacks callbacks);
+  ~ViewWindow();
+  ViewWindow(const ViewWindow&) = delete;
+  ViewWindow& operator=(const ViewWindow&) = delete;
+
+  bool IsOpen() const { return hwnd_ != 0; }
+  HWND Handle() const { return hwnd_; }
+  void SetBounds(const RECT& bounds);
+  void SetVisible(bool visible);
+  // 0 parks the window: it stays, outside any parent, until given one.
+  void SetParent(HWND parent);
+  void Focus();
+
+ private:
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void Mouse(const char* type, LPARAM lParam, const char* button, int clickCount);
+  void Key(UINT message, WPARAM wParam);
+  int Modifiers() const;
+
+  HWND hwnd_ = 0;
+  Callbacks callbacks_;
+  // Mouse buttons and modifier keys held, as the page is told of them.
+  int buttons_ = 0;
+  bool shift_ = false;
+  bool control_ = false;
+  bool alt_ = false;
+};
+
+}  // namespace engine::loader

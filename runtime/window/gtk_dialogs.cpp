@@ -1,0 +1,174 @@
+// Message boxes and popup menus on the display. Both are modal: the call
+// returns when they close. Meanwhile the thread's own messages keep being
+// dispatched, as the platform's modal loops do, so posted work and painting
+// do not stall behind a dialog.
+
+#include <functional>
+#include <utility>
+
+#include "runtime/window/gtk_internal.h"
+
+#include <glib-unix.h>
+
+namespace runtime::gtk {
+namespace {
+
+// Dispatches the calling thread's messages from GTK's loop while a modal loop
+// runs. WM_QUIT ends the modal loop and is posted again afterwards, as on the
+// platform, for the outer loop to see.
+class QueuePump {
+ public:
+  explicit QueuePump(std::function<void()> endModal) : endModal_(std::move(endModal)) {
+    source_ = g_unix_fd_source_new(MessageQueueWakeFd(), G_IO_IN);
+    g_source_set_callback(source_, G_SOURCE_FUNC(&QueuePump::OnReadable), this, nullptr);
+    g_source_attach(source_, nullptr);
+  }
+
+  ~QueuePump() {
+    g_source_destroy(source_);
+    g_source_unref(source_);
+    if (quit_) PostQuitMessage(quitCode_);
+  }
+
+  QueuePump(const QueuePump&) = delete;
+  QueuePump& operator=(const QueuePump&) = delete;
+
+ private:
+  static gboolean OnReadable(gint, GIOCondition, gpointer data) {
+    auto* self = static_cast<QueuePump*>(data);
+    // A few at a time, so a flood of messages cannot freeze the dialog.
+    constexpr int kBatch = 64;
+    MSG msg;
+    for (int i = 0; i < kBatch && PeekMessageW(&msg, 0, 0, 0, PM_REMOVE); ++i) {
+      if (msg.message == WM_QUIT) {
+        self->quit_ = true;
+        self->quitCode_ = static_cast<int>(msg.wParam);
+        self->endModal_();
+        return G_SOURCE_REMOVE;
+      }
+      DispatchMessageW(&msg);
+    }
+    return G_SOURCE_CONTINUE;
+  }
+
+  std::function<void()> endModal_;
+  GSource* source_ = nullptr;
+  bool quit_ = false;
+  int quitCode_ = 0;
+};
+
+GtkMessageType MessageTypeFor(UINT type) {
+  switch (type & 0xF0) {
+    case MB_ICONERROR: return GTK_MESSAGE_ERROR;
+    case 0x20: return GTK_MESSAGE_QUESTION;
+    case 0x30: return GTK_MESSAGE_WARNING;
+    case MB_ICONINFORMATION: return GTK_MESSAGE_INFO;
+    default: return GTK_MESSAGE_OTHER;
+  }
+}
+
+// "&File" marks its mnemonic as "_File" does in GTK; "&&" is a plain "&". What
+// follows a tab is the shortcut's text, which GTK has no place for here.
+std::string MenuLabel(const String& caption) {
+  String label;
+  for (std::size_t i = 0; i < caption.size() && caption[i] != u'\t'; ++i) {
+    const char16_t c = caption[i];
+    if (c == u'&' && i + 1 < caption.size()) {
+      label += caption[++i] == u'&' ? u"&" : String(u"_") + caption[i];
+    } else if (c == u'_') {
+      label += u"__";
+    } else {
+      label += c;
+    }
+  }
+  return ToUtf8(label);
+}
+
+GtkWidget* BuildMenu(const std::vector<PopupMenuItem>& items, UINT* chosen) {
+  GtkWidget* menu = gtk_menu_new();
+  for (const PopupMenuItem& item : items) {
+    GtkWidget* entry = nullptr;
+    if (item.caption == u"-") {
+      entry = gtk_separator_menu_item_new();
+    } else if (item.checked || item.radio) {
+      entry = gtk_check_menu_item_new_with_mnemonic(MenuLabel(item.caption).c_str());
+      gtk_check_menu_item_set_draw_as_radio(GTK_CHECK_MENU_ITEM(entry), item.radio);
+      gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(entry), item.checked);
+    } else {
+      entry = gtk_menu_item_new_with_mnemonic(MenuLabel(item.caption).c_str());
+    }
+    gtk_widget_set_sensitive(entry, item.enabled);
+    if (!item.children.empty()) {
+      gtk_menu_item_set_submenu(GTK_MENU_ITEM(entry), BuildMenu(item.children, chosen));
+    } else if (item.commandId != 0) {
+      g_object_set_data(G_OBJECT(entry), "vuv-command", GUINT_TO_POINTER(item.commandId));
+      g_signal_connect(entry, "activate", G_CALLBACK(+[](GtkMenuItem* activated, gpointer target) {
+                         *static_cast<UINT*>(target) = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(activated), "vuv-command"));
+                       }),
+                       chosen);
+    }
+    gtk_widget_show(entry);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
+  }
+  return menu;
+}
+
+struct MenuRun {
+  GMainLoop* loop = nullptr;
+  bool closed = false;
+};
+
+void OnMenuClosed(GtkWidget*, gpointer data) {
+  auto* run = static_cast<MenuRun*>(data);
+  run->closed = true;
+  g_main_loop_quit(run->loop);
+}
+
+}  // namespace
+
+int RunMessageBox(GtkWidget* ownerWindow, const String& text, const String& caption, UINT type) {
+  GtkWidget* dialog = gtk_message_dialog_new(ownerWindow ? GTK_WINDOW(ownerWindow) : nullptr,
+                                             GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                             MessageTypeFor(type), GTK_BUTTONS_OK, "%s", ToUtf8(text).c_str());
+  g_object_ref(dialog);  // the owner may go while it is up, taking the dialog along
+  gtk_window_set_title(GTK_WINDOW(dialog), ToUtf8(caption).c_str());
+  {
+    QueuePump pump([dialog] { gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL); });
+    gtk_dialog_run(GTK_DIALOG(dialog));
+  }
+  gtk_widget_destroy(dialog);
+  g_object_unref(dialog);
+  // The only button; closing the box answers the same, as on the platform.
+  return IDOK;
+}
+
+UINT RunPopupMenu(const std::vector<PopupMenuItem>& items, POINT screenPoint, GtkWidget* anchor) {
+  UINT chosen = 0;
+  GtkWidget* menu = BuildMenu(items, &chosen);
+  g_object_ref_sink(menu);
+  MenuRun run;
+  run.loop = g_main_loop_new(nullptr, FALSE);
+  g_signal_connect(menu, "deactivate", G_CALLBACK(OnMenuClosed), &run);
+  g_signal_connect(menu, "hide", G_CALLBACK(OnMenuClosed), &run);
+  // The point is on the screen; GTK places menus relative to a window.
+  GdkWindow* relativeTo = anchor && gtk_widget_get_mapped(anchor) ? gtk_widget_get_window(anchor) : nullptr;
+  if (!relativeTo) relativeTo = gdk_get_default_root_window();
+  gint originX = 0;
+  gint originY = 0;
+  gdk_window_get_origin(relativeTo, &originX, &originY);
+  const GdkRectangle at{static_cast<int>(screenPoint.x) - originX, static_cast<int>(screenPoint.y) - originY, 1, 1};
+  gtk_menu_popup_at_rect(GTK_MENU(menu), relativeTo, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+  // A menu that could not take the pointer closes at once (or never opened).
+  if (!run.closed && gtk_widget_get_visible(menu)) {
+    QueuePump pump([menu] { gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu)); });
+    g_main_loop_run(run.loop);
+  }
+  // An item is activated right after the menu closes, within the same event.
+  g_signal_handlers_disconnect_by_data(menu, &run);
+  gtk_widget_destroy(menu);
+  g_object_unref(menu);
+  g_main_loop_unref(run.loop);
+  return chosen;
+}
+
+}  // namespace runtime::gtk
