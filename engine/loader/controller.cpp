@@ -1,6 +1,10 @@
 #include "engine/loader/controller.h"
 
+#include <string_view>
+
 #include "engine/loader/event_args.h"
+#include "runtime/window/pixels.h"
+#include "runtime/window/window_backend.h"
 #include "runtime/window/messages.h"
 
 namespace engine::loader {
@@ -19,6 +23,24 @@ void Controller::OpenWindow() {
   callbacks.lostFocus = [this] { LostFocus(); };
   auto window = std::make_unique<ViewWindow>(parent_, bounds_, visible_, std::move(callbacks));
   window_ = window->IsOpen() ? std::move(window) : nullptr;
+  UpdateFrames();
+}
+
+void Controller::UpdateFrames() {
+  // A headless window shows nothing: no frames are made for it.
+  const bool onDisplay = std::string_view(runtime::CurrentWindowBackend().Name()) != "headless";
+  const bool wanted = !closed_ && window_ && visible_ && onDisplay && bounds_.Width() > 0 && bounds_.Height() > 0;
+  const bool resized = bounds_.Width() != framesSize_.Width() || bounds_.Height() != framesSize_.Height();
+  if (wanted && (!framesFlowing_ || resized)) {
+    framesFlowing_ = true;
+    framesSize_ = bounds_;
+    view_->StartFrames(bounds_.Width(), bounds_.Height(), [this](const Frame& frame) {
+      if (window_) BlitWindowPixels(window_->Handle(), frame.pixels.data(), frame.width, frame.height, frame.width);
+    });
+  } else if (!wanted && framesFlowing_) {
+    framesFlowing_ = false;
+    view_->StopFrames();
+  }
 }
 
 bool Controller::AcceleratorKey(bool down, UINT key) {
@@ -67,6 +89,7 @@ HRESULT Controller::put_IsVisible(BOOL isVisible) {
   if (HRESULT hr = Usable(); FAILED(hr)) return hr;
   visible_ = isVisible != FALSE;
   if (window_) window_->SetVisible(visible_);
+  UpdateFrames();
   return S_OK;
 }
 
@@ -84,6 +107,7 @@ HRESULT Controller::put_Bounds(RECT bounds) {
   bounds_ = bounds;
   if (window_) window_->SetBounds(bounds);
   if (resized) view_->SetViewport(bounds.right - bounds.left, bounds.bottom - bounds.top);
+  UpdateFrames();
   return S_OK;
 }
 
@@ -120,6 +144,7 @@ HRESULT Controller::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
 HRESULT Controller::Close() {
   if (closed_) return S_OK;
   closed_ = true;
+  UpdateFrames();
   window_.reset();
   view_->Close();
   acceleratorKeyPressed_.Clear();

@@ -48,6 +48,8 @@ class Controller final : public runtime::ComObject<ICoreWebView2Controller4> {
  private:
   HRESULT Usable() const;
   void OpenWindow();
+  // Frames flow while the window is there, shown, on a display, and sized.
+  void UpdateFrames();
   void GotFocus();
   void LostFocus();
   bool AcceleratorKey(bool down, UINT key);
@@ -58,6 +60,8 @@ class Controller final : public runtime::ComObject<ICoreWebView2Controller4> {
   bool visible_ = true;
   bool focused_ = false;
   bool allowExternalDrop_ = true;
+  bool framesFlowing_ = false;
+  RECT framesSize_{};
   bool closed_ = false;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::unique_ptr<ViewWindow> window_;

@@ -36,6 +36,8 @@ void WebView::HandleEvent(const std::string& method, const Json& params) {
     OnNavigatedWithinDocument(params);
   } else if (method == "Page.lifecycleEvent") {
     OnLifecycleEvent(params);
+  } else if (method == "Page.screencastFrame") {
+    OnScreencastFrame(params);
   } else if (method == "Runtime.bindingCalled") {
     OnBindingCalled(params);
   } else if (method == "Inspector.targetCrashed") {

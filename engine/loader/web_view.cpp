@@ -114,6 +114,7 @@ void WebView::Close() {
     connection_->SendCommand("Target.closeTarget", {{"targetId", targetId_}}, {}, {});
   }
   held_.clear();
+  frameHandler_ = nullptr;
   navigationStarting_.Clear();
   navigationCompleted_.Clear();
   contentLoading_.Clear();
@@ -203,6 +204,28 @@ void WebView::SetUserAgent(const std::string& userAgent) {
 
 void WebView::DispatchInput(const std::string& method, Json params) {
   if (SUCCEEDED(Usable())) Send(method, std::move(params));
+}
+
+void WebView::StartFrames(int width, int height, FrameHandler handler) {
+  if (FAILED(Usable()) || width <= 0 || height <= 0) return;
+  frameHandler_ = std::move(handler);
+  Send("Page.startScreencast",
+       {{"format", "jpeg"}, {"quality", 85}, {"maxWidth", width}, {"maxHeight", height}, {"everyNthFrame", 1}});
+}
+
+void WebView::StopFrames() {
+  if (!frameHandler_) return;
+  frameHandler_ = nullptr;
+  if (SUCCEEDED(Usable())) Send("Page.stopScreencast", Json::object());
+}
+
+void WebView::OnScreencastFrame(const Json& params) {
+  // Acknowledged at once: the browser sends the next frame only after that.
+  Send("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}});
+  if (!frameHandler_) return;
+  const auto bytes = DecodeBase64(params.value("data", std::string()));
+  Frame frame;
+  if (bytes && DecodeJpegFrame(*bytes, &frame)) frameHandler_(frame);
 }
 
 std::string WebView::UserAgent() const { return userAgent_.value_or(environment_->userAgent()); }

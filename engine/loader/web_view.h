@@ -25,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/devtools/devtools_connection.h"
+#include "engine/loader/jpeg_frame.h"
 #include "engine/loader/navigation_state.h"
 #include "engine/public/webview2.h"
 #include "engine/support/event_list.h"
@@ -68,6 +69,10 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   engine::devtools::DevToolsConnection* connection() const { return connection_; }
   // Input for the page from the view's window.
   void DispatchInput(const std::string& method, nlohmann::json params);
+  // The page's frames, at most width x height, while a window shows them.
+  using FrameHandler = std::function<void(const Frame&)>;
+  void StartFrames(int width, int height, FrameHandler handler);
+  void StopFrames();
   const std::string& sessionId() const { return sessionId_; }
 
   // ICoreWebView2
@@ -193,6 +198,7 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   void OnLifecycleEvent(const Json& params);
   void OnFrameStoppedLoading(const Json& params);
   void OnBindingCalled(const Json& params);
+  void OnScreencastFrame(const Json& params);
   // Raises NavigationStarting; true when a handler cancelled.
   bool RaiseNavigationStarting(const std::string& uri);
   bool RaiseFrameNavigationStarting(const std::string& uri);
@@ -233,6 +239,7 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   SettingsValues settingsValues_;
 
   NavigationState navigation_;
+  FrameHandler frameHandler_;
   int holds_ = 0;
   std::deque<std::pair<std::string, Json>> held_;
 

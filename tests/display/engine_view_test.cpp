@@ -1,0 +1,135 @@
+// The engine's view on a display: the page's frames painted into the view's
+// window inside the host window, following visibility.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "engine/public/loader.h"
+#include "engine/public/webview2.h"
+#include "runtime/system/library.h"
+#include "runtime/text/ustring.h"
+#include "tests/display/display_fixture.h"
+#include "tests/support/local_site/local_site.h"
+#include "tests/support/make_handler.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+constexpr HRESULT kPending = static_cast<HRESULT>(0x7FFFFFFF);
+
+// The colour of one pixel of a top-level window, 0xRRGGBB.
+std::uint32_t ColourAt(GdkWindow* window, int x, int y) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(window, x, y, 1, 1);
+  if (!pixbuf) return 0xFFFFFFFF;
+  const guchar* p = gdk_pixbuf_read_pixels(pixbuf);
+  const std::uint32_t colour = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+  g_object_unref(pixbuf);
+  return colour;
+}
+
+// Within what JPEG coding leaves of a flat colour.
+bool Near(std::uint32_t a, std::uint32_t b) {
+  for (int shift : {0, 8, 16}) {
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 12) return false;
+  }
+  return true;
+}
+
+// Frames take their time on a loaded machine; a wait ends as soon as it holds.
+bool WaitLong(const std::function<bool()>& done) { return PumpMessagesUntil(done, std::chrono::seconds(30)); }
+
+class EngineView : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    site_.Page("/green.html", "<body style=\"margin:0;background:#20a040\"></body>");
+    HMODULE library = LoadLibraryW(runtime::FromUtf8(VUV_LOADER_PATH).c_str());
+    ASSERT_NE(library, HMODULE{}) << "no loader library";
+    auto create = reinterpret_cast<CreateCoreWebView2EnvironmentWithOptionsFunc>(
+        GetProcAddress(library, kCreateCoreWebView2EnvironmentWithOptionsExport));
+    ASSERT_NE(create, nullptr);
+    HRESULT result = kPending;
+    const std::u16string folder = runtime::FromUtf8(profile_.path());
+    ASSERT_EQ(create(nullptr, folder.c_str(), nullptr,
+                     MakeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+                         [&](HRESULT error, ICoreWebView2Environment* environment) {
+                           result = error;
+                           environment_ = ComPtr<ICoreWebView2Environment>(environment);
+                         })
+                         .Get()),
+              S_OK);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return result != kPending; }, std::chrono::seconds(30)));
+    ASSERT_EQ(result, S_OK);
+
+    host_ = Create(0, RECT{40, 40, 440, 340});
+    result = kPending;
+    environment_->CreateCoreWebView2Controller(
+        host_, MakeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+                   [&](HRESULT error, ICoreWebView2Controller* controller) {
+                     result = error;
+                     controller_ = ComPtr<ICoreWebView2Controller>(controller);
+                   })
+                   .Get());
+    ASSERT_TRUE(PumpMessagesUntil([&] { return result != kPending; }, std::chrono::seconds(30)));
+    ASSERT_EQ(result, S_OK);
+    ASSERT_EQ(controller_->put_Bounds(RECT{0, 0, 400, 300}), S_OK);
+    controller_->get_CoreWebView2(webView_.ReleaseAndGetAddressOf());
+  }
+
+  void TearDown() override {
+    if (controller_) controller_->Close();
+    webView_.Reset();
+    controller_.Reset();
+    environment_.Reset();
+    PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(0));
+    DisplayTest::TearDown();
+  }
+
+  bool Navigate(const std::string& url) {
+    bool done = false;
+    EventRegistrationToken token;
+    webView_->add_NavigationCompleted(MakeHandler<ICoreWebView2NavigationCompletedEventHandler>(
+                                          [&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
+                                            done = true;
+                                          })
+                                          .Get(),
+                                      &token);
+    const std::u16string address = runtime::FromUtf8(url);
+    webView_->Navigate(address.c_str());
+    const bool ended = PumpMessagesUntil([&] { return done; }, std::chrono::seconds(20));
+    webView_->remove_NavigationCompleted(token);
+    return ended;
+  }
+
+  test_support::LocalSite site_;
+  TempFolder profile_{"vuv-display-"};
+  ComPtr<ICoreWebView2Environment> environment_;
+  ComPtr<ICoreWebView2Controller> controller_;
+  ComPtr<ICoreWebView2> webView_;
+  HWND host_ = 0;
+};
+
+TEST_F(EngineView, ThePageIsPaintedIntoTheHostWindowAndFollowsVisibility) {
+  GdkWindow* window = ShownTopLevel(host_);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(Navigate(site_.Url("/green.html")));
+  EXPECT_TRUE(WaitLong([&] { return Near(ColourAt(window, 200, 150), 0x20a040); }))
+      << std::hex << "the page's colour never showed; pixel is " << ColourAt(window, 200, 150);
+
+  const std::vector<HWND> children = GetChildWindows(host_);
+  ASSERT_EQ(children.size(), 1u);
+  GtkWidget* view = runtime::GtkClientWidget(children[0]);
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(controller_->put_IsVisible(FALSE), S_OK);
+  EXPECT_TRUE(WaitLong([&] { return !gtk_widget_get_visible(view); })) << "hiding left the view on screen";
+
+  // Shown again, it shows what the page became meanwhile.
+  webView_->ExecuteScript(u"document.body.style.background = '#c03020'", nullptr);
+  ASSERT_EQ(controller_->put_IsVisible(TRUE), S_OK);
+  EXPECT_TRUE(WaitLong([&] { return Near(ColourAt(window, 200, 150), 0xc03020); }))
+      << std::hex << "pixel is " << ColourAt(window, 200, 150);
+}
+
+}  // namespace
