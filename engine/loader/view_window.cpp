@@ -8,14 +8,6 @@ namespace engine::loader {
 
 namespace {
 
-// Virtual keys the window tracks itself (no key-state query is needed).
-constexpr UINT kShift = 0x10;
-constexpr UINT kControl = 0x11;
-constexpr UINT kAlt = 0x12;
-constexpr UINT kEscape = 0x1B;
-constexpr UINT kF1 = 0x70;
-constexpr UINT kF24 = 0x87;
-
 // The protocol's button bit masks.
 constexpr int kLeftBit = 1;
 constexpr int kRightBit = 2;
@@ -24,8 +16,8 @@ constexpr int kMiddleBit = 4;
 // Keys the browser may claim before the page sees them: combinations with
 // Control or Alt, the function keys and Escape.
 bool IsAccelerator(UINT key, bool control, bool alt) {
-  if (key == kShift || key == kControl || key == kAlt) return false;
-  return control || alt || (key >= kF1 && key <= kF24) || key == kEscape;
+  if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU) return false;
+  return control || alt || (key >= VK_F1 && key <= VK_F24) || key == VK_ESCAPE;
 }
 
 }  // namespace
@@ -80,9 +72,9 @@ void ViewWindow::Mouse(const char* type, LPARAM lParam, const char* button, int 
 void ViewWindow::Key(UINT message, WPARAM wParam) {
   const UINT key = static_cast<UINT>(wParam);
   const bool down = message == WM_KEYDOWN;
-  if (key == kShift) shift_ = down;
-  if (key == kControl) control_ = down;
-  if (key == kAlt) alt_ = down;
+  if (key == VK_SHIFT) shift_ = down;
+  if (key == VK_CONTROL) control_ = down;
+  if (key == VK_MENU) alt_ = down;
   if (IsAccelerator(key, control_, alt_) && callbacks_.accelerator && callbacks_.accelerator(down, key)) return;
   if (callbacks_.input) {
     callbacks_.input("Input.dispatchKeyEvent", {{"type", down ? "rawKeyDown" : "keyUp"},

@@ -16,20 +16,6 @@
 namespace runtime::gtk {
 namespace {
 
-// Key-state flags of mouse messages.
-constexpr WPARAM kMkLButton = 0x0001;
-constexpr WPARAM kMkRButton = 0x0002;
-constexpr WPARAM kMkShift = 0x0004;
-constexpr WPARAM kMkControl = 0x0008;
-constexpr WPARAM kMkMButton = 0x0010;
-
-constexpr int kWheelDelta = 120;  // one notch of the wheel
-
-// Virtual keys this file needs by name.
-constexpr UINT kVkControl = 0x11;
-constexpr UINT kVkMenu = 0x12;  // Alt
-constexpr UINT kVkF10 = 0x79;
-
 // lParam bits of key messages.
 constexpr LPARAM kKeyAltDown = LPARAM{1} << 29;
 constexpr LPARAM kKeyWasDown = LPARAM{1} << 30;
@@ -50,11 +36,11 @@ void DeliverInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 WPARAM MouseKeys(guint state) {
   WPARAM keys = 0;
-  if (state & GDK_BUTTON1_MASK) keys |= kMkLButton;
-  if (state & GDK_BUTTON2_MASK) keys |= kMkMButton;
-  if (state & GDK_BUTTON3_MASK) keys |= kMkRButton;
-  if (state & GDK_SHIFT_MASK) keys |= kMkShift;
-  if (state & GDK_CONTROL_MASK) keys |= kMkControl;
+  if (state & GDK_BUTTON1_MASK) keys |= MK_LBUTTON;
+  if (state & GDK_BUTTON2_MASK) keys |= MK_MBUTTON;
+  if (state & GDK_BUTTON3_MASK) keys |= MK_RBUTTON;
+  if (state & GDK_SHIFT_MASK) keys |= MK_SHIFT;
+  if (state & GDK_CONTROL_MASK) keys |= MK_CONTROL;
   return keys;
 }
 
@@ -79,9 +65,9 @@ struct ButtonMessages {
 
 bool MessagesForButton(guint button, ButtonMessages* out) {
   switch (button) {
-    case 1: *out = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, kMkLButton}; return true;
-    case 2: *out = {WM_MBUTTONDOWN, WM_MBUTTONUP, 0, kMkMButton}; return true;
-    case 3: *out = {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, kMkRButton}; return true;
+    case 1: *out = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, MK_LBUTTON}; return true;
+    case 2: *out = {WM_MBUTTONDOWN, WM_MBUTTONUP, 0, MK_MBUTTON}; return true;
+    case 3: *out = {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, MK_RBUTTON}; return true;
     default: return false;
   }
 }
@@ -141,9 +127,9 @@ gboolean OnMotion(GtkWidget* area, GdkEventMotion* event, gpointer data) {
 gboolean OnScroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
   int delta = 0;
   switch (event->direction) {
-    case GDK_SCROLL_UP: delta = kWheelDelta; break;
-    case GDK_SCROLL_DOWN: delta = -kWheelDelta; break;
-    case GDK_SCROLL_SMOOTH: delta = static_cast<int>(std::lround(-event->delta_y * kWheelDelta)); break;
+    case GDK_SCROLL_UP: delta = WHEEL_DELTA; break;
+    case GDK_SCROLL_DOWN: delta = -WHEEL_DELTA; break;
+    case GDK_SCROLL_SMOOTH: delta = static_cast<int>(std::lround(-event->delta_y * WHEEL_DELTA)); break;
     default: return FALSE;  // sideways: no message for it here
   }
   if (delta == 0) return TRUE;
@@ -226,9 +212,9 @@ gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
   const UINT vk = VirtualKeyForEvent(event);
   // Alt (without Control: that is AltGr's way on the platform) and F10 make
   // system keys.
-  const bool altDown = (event->state & GDK_MOD1_MASK) != 0 || (press && vk == kVkMenu);
-  const bool controlDown = (event->state & GDK_CONTROL_MASK) != 0 || vk == kVkControl;
-  const bool system = (altDown && !controlDown) || vk == kVkF10 || (!press && vk == kVkMenu);
+  const bool altDown = (event->state & GDK_MOD1_MASK) != 0 || (press && vk == VK_MENU);
+  const bool controlDown = (event->state & GDK_CONTROL_MASK) != 0 || vk == VK_CONTROL;
+  const bool system = (altDown && !controlDown) || vk == VK_F10 || (!press && vk == VK_MENU);
   const guint key = event->hardware_keycode ? event->hardware_keycode : (event->keyval | 0x1000000);
   const bool wasDown = state->keysDown.contains(key);
   if (press) {
@@ -340,11 +326,11 @@ UINT VirtualKeyForKeyval(guint keyval) {
     case GDK_KEY_Shift_L:
     case GDK_KEY_Shift_R: return 0x10;
     case GDK_KEY_Control_L:
-    case GDK_KEY_Control_R: return kVkControl;
+    case GDK_KEY_Control_R: return VK_CONTROL;
     case GDK_KEY_Alt_L:
     case GDK_KEY_Alt_R:
     case GDK_KEY_Meta_L:
-    case GDK_KEY_Meta_R: return kVkMenu;
+    case GDK_KEY_Meta_R: return VK_MENU;
     case GDK_KEY_Pause: return 0x13;
     case GDK_KEY_Caps_Lock: return 0x14;
     case GDK_KEY_Escape: return 0x1B;
