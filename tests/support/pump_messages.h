@@ -22,3 +22,14 @@ inline bool PumpMessagesUntil(const std::function<bool()>& done, std::chrono::mi
     WaitMessageTimeout(static_cast<int>(std::min<long long>(left.count(), 20)));
   }
 }
+
+// Runs the messages waiting now and those they post, bounded so that a task
+// that keeps posting cannot hang the test; true when the queue emptied.
+inline bool PumpPending(int bound = 100000) {
+  MSG msg;
+  for (int i = 0; i < bound; ++i) {
+    if (!PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) return true;
+    DispatchMessageW(&msg);
+  }
+  return false;
+}

@@ -45,6 +45,19 @@ Done RunScript(ICoreWebView2* webView, const std::string& script, std::chrono::m
   return outcome;
 }
 
+// Collects the kind of every ProcessFailed the view raises.
+void RecordProcessFailures(ICoreWebView2* webView, std::vector<int>* kinds) {
+  EventRegistrationToken token;
+  webView->add_ProcessFailed(MakeHandler<ICoreWebView2ProcessFailedEventHandler>(
+                                 [kinds](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+                                   COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+                                   args->get_ProcessFailedKind(&kind);
+                                   kinds->push_back(kind);
+                                 })
+                                 .Get(),
+                             &token);
+}
+
 class RealEngine : public EngineConformance {};
 
 TEST_F(RealEngine, CapturePreviewWritesTheImageIntoTheStream) {
@@ -189,16 +202,7 @@ TEST_F(RealEngine, SettingsAndBoundsTakeEffectOnThePage) {
 TEST_F(RealEngine, AKilledBrowserFailsWhatIsPendingAndRaisesProcessFailed) {
   ASSERT_TRUE(NavigateAndWait(engine_->Url("/a.html")));
   std::vector<int> kinds;
-  EventRegistrationToken token;
-  webView_->add_ProcessFailed(MakeHandler<ICoreWebView2ProcessFailedEventHandler>(
-                                  [&](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
-                                    COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-                                    args->get_ProcessFailedKind(&kind);
-                                    kinds.push_back(kind);
-                                    return S_OK;
-                                  })
-                                  .Get(),
-                              &token);
+  RecordProcessFailures(webView_.Get(), &kinds);
   Done pending;
   webView_->ExecuteScript(u"for (;;) {}", MakeHandler<ICoreWebView2ExecuteScriptCompletedHandler>(
                                               [&](HRESULT error, LPCWSTR) {
@@ -220,16 +224,7 @@ TEST_F(RealEngine, AKilledBrowserFailsWhatIsPendingAndRaisesProcessFailed) {
 TEST_F(RealEngine, ACrashedRendererRaisesProcessFailed) {
   ASSERT_TRUE(NavigateAndWait(engine_->Url("/a.html")));
   std::vector<int> kinds;
-  EventRegistrationToken token;
-  webView_->add_ProcessFailed(MakeHandler<ICoreWebView2ProcessFailedEventHandler>(
-                                  [&](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
-                                    COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-                                    args->get_ProcessFailedKind(&kind);
-                                    kinds.push_back(kind);
-                                    return S_OK;
-                                  })
-                                  .Get(),
-                              &token);
+  RecordProcessFailures(webView_.Get(), &kinds);
   webView_.As<ICoreWebView2_2>()->CallDevToolsProtocolMethod(u"Page.crash", u"{}", nullptr);
   ASSERT_TRUE(PumpUntil([&] { return !kinds.empty(); }));
   EXPECT_EQ(kinds[0], COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);

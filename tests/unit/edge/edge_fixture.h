@@ -23,6 +23,7 @@
 #include "edge/win_web_browser.h"
 #include "runtime/system/files.h"
 #include "runtime/window/messages.h"
+#include "tests/support/pump_messages.h"
 #include "runtime/window/window_backend.h"
 #include "tests/support/forwarding_window_backend.h"
 #include "tests/support/fake_engine/engine.h"
@@ -63,17 +64,6 @@ inline bool PumpUntil(const std::function<bool()>& done,
     if (left.count() <= 0) return false;
     WaitMessageTimeout(static_cast<int>(std::min<long long>(left.count(), 20)));
   }
-}
-
-// Runs what is waiting and what that posts, bounded so a task that keeps
-// posting cannot hang the test; true when the queue emptied.
-inline bool PumpPending(int bound = 100000) {
-  MSG msg;
-  for (int i = 0; i < bound; ++i) {
-    if (!PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) return true;
-    DispatchMessageW(&msg);
-  }
-  return false;
 }
 
 // The names of the logged calls, oldest first; only those containing `part`.

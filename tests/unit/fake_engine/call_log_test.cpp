@@ -13,7 +13,7 @@
 namespace fake_engine {
 namespace {
 
-using testing::PumpPending;
+using ::PumpPending;
 using testing::PumpUntil;
 
 class FakeEngineCalls : public ::testing::Test {

@@ -11,7 +11,7 @@
 namespace fake_engine {
 namespace {
 
-using testing::PumpPending;
+using ::PumpPending;
 using testing::PumpUntil;
 using testing::Take;
 

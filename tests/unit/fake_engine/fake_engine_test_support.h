@@ -19,17 +19,6 @@ inline bool PumpUntil(const std::function<bool()>& done,
   return PumpMessagesUntil(done, timeout);
 }
 
-// Runs every message waiting now and those they post, up to a bound so that a
-// task that keeps posting cannot hang the test; true when the queue emptied.
-inline bool PumpPending(int bound = 100000) {
-  MSG msg;
-  for (int i = 0; i < bound; ++i) {
-    if (!PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) return true;
-    DispatchMessageW(&msg);
-  }
-  return false;
-}
-
 // Takes a string the engine handed out.
 inline std::string Take(LPWSTR text) { return runtime::ToUtf8(runtime::TakeCoTaskMemString(text)); }
 

@@ -15,7 +15,7 @@
 namespace fake_engine {
 namespace {
 
-using testing::PumpPending;
+using ::PumpPending;
 using testing::PumpUntil;
 using testing::Take;
 
