@@ -137,7 +137,19 @@ LRESULT ViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CHAR: {
       const char16_t unit = static_cast<char16_t>(wParam);
       if (unit < 0x20 && unit != u'\r' && unit != u'\t') return 0;  // control characters come as keys
-      const std::string text = runtime::ToUtf8(std::u16string(1, unit == u'\r' ? u'\r' : unit));
+      // A character beyond 16 bits comes as two messages, one per half; the
+      // page gets it whole once both are here.
+      std::u16string typed(1, unit);
+      if (unit >= 0xD800 && unit <= 0xDBFF) {
+        leadSurrogate_ = unit;
+        return 0;
+      }
+      if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        if (leadSurrogate_ == 0) return 0;  // half a character is no text
+        typed.insert(typed.begin(), leadSurrogate_);
+      }
+      leadSurrogate_ = 0;
+      const std::string text = runtime::ToUtf8(typed);
       if (callbacks_.input) {
         callbacks_.input("Input.dispatchKeyEvent",
                          {{"type", "char"}, {"text", text}, {"unmodifiedText", text}, {"modifiers", Modifiers()}});

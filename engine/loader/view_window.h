@@ -57,6 +57,8 @@ class ViewWindow {
   bool shift_ = false;
   bool control_ = false;
   bool alt_ = false;
+  // The first half of a character typed as two WM_CHAR messages.
+  char16_t leadSurrogate_ = 0;
 };
 
 }  // namespace engine::loader

@@ -10,6 +10,7 @@
 #include "runtime/system/library.h"
 #include "runtime/text/ustring.h"
 #include "tests/display/display_fixture.h"
+#include "tests/display/display_input.h"
 #include "tests/support/local_site/local_site.h"
 #include "tests/support/make_handler.h"
 #include "tests/support/temp_folder.h"
@@ -103,6 +104,32 @@ class EngineView : public DisplayTest {
     return ended;
   }
 
+  // The script's result as JSON text; empty when it never completed.
+  std::string Eval(const std::u16string& script) {
+    std::string result;
+    bool done = false;
+    webView_->ExecuteScript(script.c_str(), MakeHandler<ICoreWebView2ExecuteScriptCompletedHandler>(
+                                                [&](HRESULT, LPCWSTR json) {
+                                                  if (json) result = runtime::ToUtf8(json);
+                                                  done = true;
+                                                })
+                                                .Get());
+    PumpMessagesUntil([&] { return done; }, std::chrono::seconds(10));
+    return result;
+  }
+
+  // The engine's view window inside the host.
+  HWND View() {
+    const std::vector<HWND> children = GetChildWindows(host_);
+    return children.size() == 1 ? children[0] : 0;
+  }
+
+  // A left click at a point of the view, through the display.
+  void ClickView(GdkWindow* topLevel, POINT point) {
+    const POINT at = InTopLevel(View(), point);
+    Click(topLevel, at.x, at.y);
+  }
+
   test_support::LocalSite site_;
   TempFolder profile_{"vuv-display-"};
   ComPtr<ICoreWebView2Environment> environment_;
@@ -118,9 +145,8 @@ TEST_F(EngineView, ThePageIsPaintedIntoTheHostWindowAndFollowsVisibility) {
   EXPECT_TRUE(WaitLong([&] { return Near(ColourAt(window, 200, 150), 0x20a040); }))
       << std::hex << "the page's colour never showed; pixel is " << ColourAt(window, 200, 150);
 
-  const std::vector<HWND> children = GetChildWindows(host_);
-  ASSERT_EQ(children.size(), 1u);
-  GtkWidget* view = runtime::GtkClientWidget(children[0]);
+  ASSERT_NE(View(), HWND{0});
+  GtkWidget* view = runtime::GtkClientWidget(View());
   ASSERT_NE(view, nullptr);
   ASSERT_EQ(controller_->put_IsVisible(FALSE), S_OK);
   EXPECT_TRUE(WaitLong([&] { return !gtk_widget_get_visible(view); })) << "hiding left the view on screen";
@@ -130,6 +156,51 @@ TEST_F(EngineView, ThePageIsPaintedIntoTheHostWindowAndFollowsVisibility) {
   ASSERT_EQ(controller_->put_IsVisible(TRUE), S_OK);
   EXPECT_TRUE(WaitLong([&] { return Near(ColourAt(window, 200, 150), 0xc03020); }))
       << std::hex << "pixel is " << ColourAt(window, 200, 150);
+}
+
+TEST_F(EngineView, AClickReachesThePageAndGivesTheViewTheFocus) {
+  GdkWindow* window = ShownTopLevel(host_);
+  ASSERT_NE(window, nullptr);
+  site_.Page("/button.html",
+             "<body style=\"margin:0\"><button id=\"b\" style=\"width:400px;height:300px\" "
+             "onclick=\"this.textContent = 'pressed ' + (++window.presses)\">press</button>"
+             "<script>window.presses = 0</script></body>");
+  ASSERT_TRUE(Navigate(site_.Url("/button.html")));
+  int gotFocus = 0;
+  EventRegistrationToken token;
+  controller_->add_GotFocus(MakeHandler<ICoreWebView2FocusChangedEventHandler>(
+                                [&](ICoreWebView2Controller*, IUnknown*) { ++gotFocus; })
+                                .Get(),
+                            &token);
+
+  ClickView(window, POINT{200, 150});
+  EXPECT_TRUE(WaitLong([&] { return Eval(u"document.getElementById('b').textContent") == "\"pressed 1\""; }))
+      << "the button says " << Eval(u"document.getElementById('b').textContent");
+  EXPECT_EQ(GetFocus(), View()) << "a click gives the view the keyboard focus";
+  EXPECT_TRUE(PumpMessagesUntil([&] { return gotFocus == 1; }, std::chrono::seconds(5)));
+  controller_->remove_GotFocus(token);
+}
+
+TEST_F(EngineView, TypedTextLandsInTheFocusedField) {
+  GdkWindow* window = ShownTopLevel(host_);
+  ASSERT_NE(window, nullptr);
+  site_.Page("/field.html",
+             "<body style=\"margin:0\"><input id=\"f\" style=\"width:380px;height:280px;font-size:40px\">"
+             "</body>");
+  ASSERT_TRUE(Navigate(site_.Url("/field.html")));
+  ClickView(window, POINT{200, 150});
+  ASSERT_TRUE(WaitLong([&] { return Eval(u"document.activeElement.id") == "\"f\""; }))
+      << "the click did not focus the field";
+
+  // Plain, shifted, accented (no key on the layout: it comes as text only)
+  // and a character beyond 16 bits.
+  for (auto [keyval, state] : {std::pair<guint, guint>{GDK_KEY_a, 0}, {GDK_KEY_B, GDK_SHIFT_MASK},
+                               {GDK_KEY_eacute, 0}, {gdk_unicode_to_keyval(0x1F600), 0}}) {
+    PressKey(window, keyval, state);
+  }
+  const std::string expected = "\"aB\u00e9\U0001F600\"";
+  EXPECT_TRUE(WaitLong([&] { return Eval(u"document.getElementById('f').value") == expected; }))
+      << "the field holds " << Eval(u"document.getElementById('f').value");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "runtime/window/gtk_internal.h"
 #include "tests/display/display_fixture.h"
+#include "tests/display/display_input.h"
 
 namespace {
 
@@ -18,18 +19,6 @@ constexpr WPARAM kMkMButton = 0x0010;
 using GtkInputTest = DisplayTest;
 
 POINT PointOf(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
-
-GdkDevice* Pointer() { return gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())); }
-GdkDevice* Keyboard() { return gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())); }
-
-// An event as GDK would queue it, on the window's own GDK window.
-GdkEvent* NewEvent(GdkEventType type, GdkWindow* window, GdkDevice* device) {
-  GdkEvent* event = gdk_event_new(type);
-  event->any.window = GDK_WINDOW(g_object_ref(window));
-  event->any.send_event = TRUE;
-  gdk_event_set_device(event, device);
-  return event;
-}
 
 GdkWindow* ClientWindow(HWND hwnd) { return gtk_layout_get_bin_window(GTK_LAYOUT(runtime::GtkClientWidget(hwnd))); }
 
@@ -134,27 +123,6 @@ TEST_F(GtkInputTest, MotionAndTheWheelReachTheWindowUnderThePointer) {
   EXPECT_EQ(static_cast<std::int16_t>(HIWORD(turned.wParam)), -120) << "one notch towards the user";
   EXPECT_EQ(PointOf(turned.lParam), screen) << "the wheel reports screen coordinates";
   EXPECT_TRUE(log_.Of(top, {WM_MOUSEMOVE, WM_MOUSEWHEEL}).empty());
-}
-
-// A key pressed and released on the top-level window, as the display sends it.
-void PressKey(GdkWindow* window, guint keyval, guint state) {
-  guint16 keycode = 0;
-  GdkKeymapKey* keys = nullptr;
-  gint count = 0;
-  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys,
-                                        &count) && count > 0) {
-    keycode = static_cast<guint16>(keys[0].keycode);
-  }
-  g_free(keys);
-  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-    GdkEvent* event = NewEvent(type, window, Keyboard());
-    event->key.keyval = keyval;
-    event->key.state = state;
-    event->key.hardware_keycode = keycode;
-    event->key.time = GDK_CURRENT_TIME;
-    gdk_event_put(event);
-    gdk_event_free(event);
-  }
 }
 
 TEST_F(GtkInputTest, KeysGoToTheFocusWindowWithTheTextTheyType) {

@@ -308,9 +308,11 @@ TEST_F(RealEngine, InputToTheViewsWindowReachesThePage) {
 
   runtime::InjectInput(view, WM_LBUTTONDOWN, 1, MAKELPARAM(60, 115));
   runtime::InjectInput(view, WM_LBUTTONUP, 0, MAKELPARAM(60, 115));
-  for (char16_t c : std::u16string(u"h\u00e9")) runtime::InjectInput(view, WM_CHAR, c, 0);
+  // A character beyond 16 bits comes in two halves and lands whole; a lone
+  // second half is no text.
+  for (char16_t c : std::u16string(u"h\u00e9\xDE00\U0001F600")) runtime::InjectInput(view, WM_CHAR, c, 0);
   EXPECT_TRUE(PumpUntil([&] {
-    return RunScript(webView_.Get(), "document.getElementById('t').value").json == "\"h\u00e9\"";
+    return RunScript(webView_.Get(), "document.getElementById('t').value").json == "\"h\u00e9\U0001F600\"";
   })) << RunScript(webView_.Get(), "document.getElementById('t').value").json;
 
   // Control+A goes to the host, which keeps it; a plain key reaches the page.

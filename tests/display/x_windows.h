@@ -1,0 +1,91 @@
+#pragma once
+// Other programs' windows on the test's X display, found by title the way a
+// person finds them, and handled as a window manager would.
+
+#include <gdk/gdkx.h>
+
+#include <string>
+#include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+inline Display* TestXDisplay() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
+
+// Another program's window may go at any moment: errors about windows that
+// are gone are expected, not fatal.
+class XErrorsIgnored {
+ public:
+  XErrorsIgnored() { gdk_x11_display_error_trap_push(gdk_display_get_default()); }
+  ~XErrorsIgnored() { gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default()); }
+  XErrorsIgnored(const XErrorsIgnored&) = delete;
+  XErrorsIgnored& operator=(const XErrorsIgnored&) = delete;
+};
+
+// The window's title: _NET_WM_NAME (UTF-8), else WM_NAME.
+inline std::string XWindowTitle(Window window) {
+  XErrorsIgnored ignored;
+  Display* display = TestXDisplay();
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False, utf8, &type,
+                         &format, &count, &after, &data) == Success && data && type == utf8) {
+    title.assign(reinterpret_cast<char*>(data), count);
+  }
+  if (data) XFree(data);
+  if (!title.empty()) return title;
+  char* name = nullptr;
+  if (XFetchName(display, window, &name) && name) {
+    title = name;
+    XFree(name);
+  }
+  return title;
+}
+
+// Mapped top-level windows (children of the root: no window manager runs)
+// with this title, in stacking order, bottom first.
+inline std::vector<Window> XWindowsTitled(const std::string& title) {
+  XErrorsIgnored ignored;
+  Display* display = TestXDisplay();
+  XSync(display, False);
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  std::vector<Window> found;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return found;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+    if (XWindowTitle(children[i]) == title) found.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// Asks the window to close, as a window manager's close button does.
+inline void XAskToClose(Window window) {
+  XErrorsIgnored ignored;
+  Display* display = TestXDisplay();
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+inline void XResize(Window window, int width, int height) {
+  XErrorsIgnored ignored;
+  XResizeWindow(TestXDisplay(), window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFlush(TestXDisplay());
+}
