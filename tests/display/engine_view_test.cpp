@@ -158,6 +158,42 @@ TEST_F(EngineView, ThePageIsPaintedIntoTheHostWindowAndFollowsVisibility) {
       << std::hex << "pixel is " << ColourAt(window, 200, 150);
 }
 
+TEST_F(EngineView, HidingTheViewStopsItsFramesAndShowingStartsThemAgain) {
+  ASSERT_NE(ShownTopLevel(host_), nullptr);
+  // A page that changes on every animation frame: frames flow while shown.
+  site_.Page("/animated.html",
+             "<body><script>let n = 0; (function step() {"
+             "document.body.style.background = n++ % 2 ? '#101010' : '#303030';"
+             "requestAnimationFrame(step); })();</script></body>");
+  ASSERT_TRUE(Navigate(site_.Url("/animated.html")));
+  // The browser's own frame events, as they leave it.
+  ComPtr<ICoreWebView2DevToolsProtocolEventReceiver> receiver;
+  ASSERT_EQ(webView_->GetDevToolsProtocolEventReceiver(u"Page.screencastFrame", receiver.GetAddressOf()), S_OK);
+  int frames = 0;
+  EventRegistrationToken token;
+  ASSERT_EQ(receiver->add_DevToolsProtocolEventReceived(
+                MakeHandler<ICoreWebView2DevToolsProtocolEventReceivedEventHandler>(
+                    [&](ICoreWebView2*, ICoreWebView2DevToolsProtocolEventReceivedEventArgs*) { ++frames; })
+                    .Get(),
+                &token),
+            S_OK);
+  const auto framesWithin = [&](std::chrono::milliseconds period) {
+    frames = 0;
+    PumpMessagesUntil([] { return false; }, period);
+    return frames;
+  };
+  EXPECT_TRUE(WaitLong([&] { return frames >= 5; })) << "an animated page sends frames while shown";
+
+  ASSERT_EQ(controller_->put_IsVisible(FALSE), S_OK);
+  framesWithin(std::chrono::milliseconds(500));  // those already on their way
+  EXPECT_EQ(framesWithin(std::chrono::milliseconds(1500)), 0) << "frames still flow while the view is hidden";
+
+  ASSERT_EQ(controller_->put_IsVisible(TRUE), S_OK);
+  frames = 0;
+  EXPECT_TRUE(WaitLong([&] { return frames >= 5; })) << "showing the view did not start its frames again";
+  receiver->remove_DevToolsProtocolEventReceived(token);
+}
+
 TEST_F(EngineView, AClickReachesThePageAndGivesTheViewTheFocus) {
   GdkWindow* window = ShownTopLevel(host_);
   ASSERT_NE(window, nullptr);
