@@ -1,9 +1,12 @@
 #include "vcl/forms/application.h"
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "runtime/window/window_backend.h"
 #include "vcl/classes/thread.h"
+#include "vcl/graphics/pango_text_renderer.h"
 
 VUV_REGISTER_CLASS(TApplication) {
   c.Property(u"MainFormOnTaskBar", &TApplication::GetMainFormOnTaskBar, &TApplication::SetMainFormOnTaskBar);
@@ -40,6 +43,12 @@ void TApplication::Initialize() {
   // loop: synchronized calls from worker threads are delivered to it.
   vcl::SetMainThread();
   FTerminated = false;
+  // On a display people read the text, so it is set in real fonts. Headless
+  // runs keep the fixed metrics: layouts measured with them are the same on
+  // every machine, whatever fonts it has.
+  if (std::strcmp(runtime::CurrentWindowBackend().Name(), "gtk") == 0) {
+    SetDefaultTextRenderer(std::make_shared<TPangoTextRenderer>());
+  }
 }
 
 void TApplication::Terminate() {
