@@ -10,6 +10,9 @@
 namespace engine::loader {
 
 Controller::Controller(ComPtr<WebView> view, HWND parentWindow) : view_(std::move(view)), parent_(parentWindow) {
+  view_->SetCursorHandler([this](const std::string& name) {
+    if (window_) window_->SetCursor(name);
+  });
   OpenWindow();
 }
 

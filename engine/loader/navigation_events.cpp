@@ -234,7 +234,15 @@ void WebView::OnLifecycleEvent(const Json& params) {
 }
 
 void WebView::OnBindingCalled(const Json& params) {
-  if (params.value("name", std::string()) == kTitleBinding) SetTitle(params.value("payload", std::string()));
+  const std::string name = params.value("name", std::string());
+  if (name == kTitleBinding) SetTitle(params.value("payload", std::string()));
+  if (name == kCursorBinding && cursorHandler_) {
+    // Any script of the page can call the binding: only a cursor's name passes.
+    const std::string cursor = params.value("payload", std::string());
+    const bool plain = !cursor.empty() && cursor.size() <= 32 &&
+                       cursor.find_first_not_of("abcdefghijklmnopqrstuvwxyz-") == std::string::npos;
+    if (plain) cursorHandler_(cursor);
+  }
 }
 
 void WebView::CompleteNavigation(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status) {

@@ -56,6 +56,10 @@ void ViewWindow::Focus() {
   if (hwnd_ != 0 && GetFocus() != hwnd_) ::SetFocus(hwnd_);
 }
 
+void ViewWindow::SetCursor(const std::string& name) {
+  if (hwnd_ != 0) SetWindowCursor(hwnd_, name);
+}
+
 int ViewWindow::Modifiers() const { return (alt_ ? 1 : 0) | (control_ ? 2 : 0) | (shift_ ? 8 : 0); }
 
 void ViewWindow::Mouse(const char* type, LPARAM lParam, const char* button, int clickCount) {

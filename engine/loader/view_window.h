@@ -43,6 +43,8 @@ class ViewWindow {
   // 0 parks the window: it stays, outside any parent, until given one.
   void SetParent(HWND parent);
   void Focus();
+  // The pointer's shape over the window (a CSS cursor name).
+  void SetCursor(const std::string& name);
 
  private:
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);

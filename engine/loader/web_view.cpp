@@ -93,6 +93,8 @@ void WebView::Start(ReadyCallback ready) {
                                                {"requestStage", "Request"}}})}}},
                   {"Runtime.addBinding", {{"name", kTitleBinding}}},
                   {"Page.addScriptToEvaluateOnNewDocument", {{"source", TitleObserverScript()}, {"runImmediately", true}}},
+                  {"Runtime.addBinding", {{"name", kCursorBinding}}},
+                  {"Page.addScriptToEvaluateOnNewDocument", {{"source", CursorReporterScript()}, {"runImmediately", true}}},
               };
               for (std::size_t i = 0; i < setup.size(); ++i) {
                 const bool last = i + 1 == setup.size();
@@ -115,6 +117,7 @@ void WebView::Close() {
   }
   held_.clear();
   frameHandler_ = nullptr;
+  cursorHandler_ = nullptr;
   navigationStarting_.Clear();
   navigationCompleted_.Clear();
   contentLoading_.Clear();

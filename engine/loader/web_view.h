@@ -73,6 +73,10 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   using FrameHandler = std::function<void(const Frame&)>;
   void StartFrames(int width, int height, FrameHandler handler);
   void StopFrames();
+  // The pointer's shape the page asks for (a CSS cursor name) as the pointer
+  // moves over it.
+  using CursorHandler = std::function<void(const std::string& name)>;
+  void SetCursorHandler(CursorHandler handler) { cursorHandler_ = std::move(handler); }
   const std::string& sessionId() const { return sessionId_; }
 
   // ICoreWebView2
@@ -240,6 +244,7 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
 
   NavigationState navigation_;
   FrameHandler frameHandler_;
+  CursorHandler cursorHandler_;
   int holds_ = 0;
   std::deque<std::pair<std::string, Json>> held_;
 

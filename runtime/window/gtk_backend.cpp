@@ -50,6 +50,7 @@ struct NativeWindow {
   RECT bounds{};
   bool visible = false;
   String text;
+  std::string cursor = "default";
   std::shared_ptr<cairo_surface_t> pixels;
   // Sizes handed to gtk_window_resize that the display has not shown yet: an
   // allocation of one of them is our own request arriving, anything else is
@@ -138,6 +139,15 @@ class GtkWindowBackend final : public WindowBackend {
   void Invalidated(HWND hwnd) override {
     OnGtk([this, hwnd] {
       if (NativeWindow* native = Find(hwnd)) gtk_widget_queue_draw(native->area);
+    });
+  }
+
+  void CursorChanged(HWND hwnd, const std::string& name) override {
+    OnGtk([this, hwnd, name] {
+      NativeWindow* native = Find(hwnd);
+      if (!native) return;
+      native->cursor = name;
+      ShowCursor(*native);
     });
   }
 
@@ -297,6 +307,7 @@ class GtkWindowBackend final : public WindowBackend {
                                            GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
     g_signal_connect(native.area, "draw", G_CALLBACK(&GtkWindowBackend::OnDraw), ToPointer(hwnd));
     g_signal_connect(native.area, "size-allocate", G_CALLBACK(&GtkWindowBackend::OnAllocated), ToPointer(hwnd));
+    g_signal_connect_after(native.area, "realize", G_CALLBACK(&GtkWindowBackend::OnRealized), ToPointer(hwnd));
     gtk::ConnectClientInput(native.area, hwnd);
     native.parent = Find(params.parent) ? params.parent : 0;
     native.bounds = params.bounds;
@@ -387,6 +398,21 @@ class GtkWindowBackend final : public WindowBackend {
     cairo_fill(cr);
     cairo_restore(cr);
     return FALSE;
+  }
+
+  // The client area's GDK window shows the cursor; one that is not there yet
+  // gets it when it is realized.
+  static void ShowCursor(const NativeWindow& native) {
+    if (!gtk_widget_get_realized(native.area)) return;
+    GdkCursor* cursor = nullptr;
+    if (native.cursor != "default") cursor = gdk_cursor_new_from_name(gtk_widget_get_display(native.area), native.cursor.c_str());
+    // Null (the default, or a name the display lacks) shows the parent's arrow.
+    gdk_window_set_cursor(gtk_layout_get_bin_window(GTK_LAYOUT(native.area)), cursor);
+    if (cursor) g_object_unref(cursor);
+  }
+
+  static void OnRealized(GtkWidget*, gpointer data) {
+    if (const NativeWindow* native = active ? active->Find(ToHwnd(data)) : nullptr) ShowCursor(*native);
   }
 
   // A top-level window's client area got a size from the display.

@@ -84,6 +84,14 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Child windows in z-order (first created first), and all top-level windows.
 std::vector<HWND> GetChildWindows(HWND parent);
 
+// The pointer's shape while it is over the window, by the name CSS gives it
+// ("default", "pointer", "text", "wait", "crosshair", "move", "not-allowed",
+// "ew-resize", ...). New windows show "default"; a name the display does not
+// know shows the default arrow. The platform sets cursors in answer to
+// WM_SETCURSOR; here the shape is a property of the window.
+BOOL SetWindowCursor(HWND hwnd, const std::string& name);
+std::string GetWindowCursor(HWND hwnd);
+
 // Dots per inch of the display the window is on (96 at scale 1).
 UINT GetDpiForWindow(HWND hwnd);
 

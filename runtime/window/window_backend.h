@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "runtime/window/window.h"
@@ -28,6 +29,9 @@ class WindowBackend {
   virtual void FocusChanged(HWND hwnd) = 0;
   virtual void TextChanged(HWND hwnd, const String& text) = 0;
   virtual void Invalidated(HWND hwnd) = 0;
+  // The pointer's shape over the window changed (a CSS cursor name); without
+  // a display there is no pointer.
+  virtual void CursorChanged(HWND /*hwnd*/, const std::string& /*name*/) {}
 
   // Screen position of a top-level window's client origin.
   virtual POINT ClientOriginOnScreen(HWND topLevel) = 0;

@@ -34,6 +34,7 @@ struct WindowRecord {
   HWND parent = 0;
   String className;
   String text;
+  std::string cursor = "default";
   RECT bounds{};  // in the parent's client coordinates
   bool visible = false;
   bool enabled = true;
@@ -532,6 +533,24 @@ String GetWindowTextString(HWND hwnd) {
   std::lock_guard lock(Table().mutex);
   const WindowRecord* record = Table().Find(hwnd);
   return record ? record->text : String();
+}
+
+BOOL SetWindowCursor(HWND hwnd, const std::string& name) {
+  {
+    std::lock_guard lock(Table().mutex);
+    WindowRecord* record = Table().Find(hwnd);
+    if (!record) return FALSE;
+    if (record->cursor == name) return TRUE;
+    record->cursor = name;
+  }
+  Backend().CursorChanged(hwnd, name);
+  return TRUE;
+}
+
+std::string GetWindowCursor(HWND hwnd) {
+  std::lock_guard lock(Table().mutex);
+  const WindowRecord* record = Table().Find(hwnd);
+  return record ? record->cursor : std::string();
 }
 
 String GetClassNameString(HWND hwnd) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "engine/public/loader.h"
 #include "engine/public/webview2.h"
@@ -14,6 +15,8 @@
 #include "tests/support/local_site/local_site.h"
 #include "tests/support/make_handler.h"
 #include "tests/support/temp_folder.h"
+// Last: Xlib's macros would spoil the runtime's names.
+#include "tests/display/x_windows.h"
 
 namespace {
 
@@ -215,6 +218,30 @@ TEST_F(EngineView, AClickReachesThePageAndGivesTheViewTheFocus) {
   EXPECT_EQ(GetFocus(), View()) << "a click gives the view the keyboard focus";
   EXPECT_TRUE(PumpMessagesUntil([&] { return gotFocus == 1; }, std::chrono::seconds(5)));
   controller_->remove_GotFocus(token);
+}
+
+TEST_F(EngineView, ThePointerTakesTheShapeThePageGivesIt) {
+  ASSERT_NE(ShownTopLevel(host_), nullptr);
+  site_.Page("/link.html",
+             "<body style=\"margin:0\"><a href=\"/x\" style=\"display:block;width:400px;height:100px\">x</a>"
+             "<div style=\"height:100px;cursor:wait\"></div></body>");
+  ASSERT_TRUE(Navigate(site_.Url("/link.html")));
+  GdkWindow* view = gtk_layout_get_bin_window(GTK_LAYOUT(runtime::GtkClientWidget(View())));
+  ASSERT_NE(view, nullptr);
+  GdkDisplay* display = gdk_window_get_display(view);
+
+  for (auto [y, shape] : {std::pair{50, "pointer"}, {150, "wait"}, {250, "default"}}) {
+    SCOPED_TRACE(shape);
+    POINT screen{200, y};
+    ClientToScreen(View(), &screen);
+    XMovePointer(screen.x, screen.y);
+    ASSERT_TRUE(WaitLong([&] { return GetWindowCursor(View()) == shape; })) << GetWindowCursor(View());
+    // The display caches its named cursors: the one shown is the one by that
+    // name. The default arrow is no cursor of the view's own.
+    GdkCursor* expected = std::string_view(shape) == "default" ? nullptr : gdk_cursor_new_from_name(display, shape);
+    EXPECT_TRUE(WaitFor([&] { return gdk_window_get_cursor(view) == expected; }));
+    if (expected) g_object_unref(expected);
+  }
 }
 
 TEST_F(EngineView, TypedTextLandsInTheFocusedField) {

@@ -89,3 +89,10 @@ inline void XResize(Window window, int width, int height) {
   XResizeWindow(TestXDisplay(), window, static_cast<unsigned>(width), static_cast<unsigned>(height));
   XFlush(TestXDisplay());
 }
+
+// Moves the display's pointer to a screen point, as a person's mouse does.
+inline void XMovePointer(int x, int y) {
+  Display* display = TestXDisplay();
+  XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
+  XFlush(display);
+}

@@ -329,6 +329,57 @@ TEST_F(RealEngine, InputToTheViewsWindowReachesThePage) {
   DestroyWindow(parent);
 }
 
+// The pointer's shape follows what lies under it: the page's cursor styles,
+// and where the style says "auto", what the browser itself shows.
+TEST_F(RealEngine, ThePointersShapeFollowsThePage) {
+  engine_->Serve({"/cursor.html", "",
+                  "<style>body > * { position: absolute; width: 100px; height: 40px; margin: 0 }</style>"
+                  "<a href=\"/x\" style=\"left:0;top:0\">link</a>"
+                  "<input style=\"left:0;top:50px\">"
+                  "<div style=\"left:0;top:100px;cursor:wait\"></div>"
+                  "<div style=\"left:0;top:150px;cursor:url(nothing.png) 2 2, move\"></div>"
+                  "<div style=\"left:0;top:200px;font:20px sans-serif\">words</div>"
+                  "<div style=\"left:0;top:250px;cursor:crosshair\"><a href=\"/y\">in</a></div>",
+                  {}});
+  WindowCreateParams host;
+  host.className = u"Host";
+  host.bounds = RECT{0, 0, 400, 400};
+  host.visible = true;
+  const HWND parent = CreateWindowW(host);
+  ASSERT_NE(parent, HWND{0});
+  ASSERT_EQ(controller_->put_ParentWindow(parent), S_OK);
+  ASSERT_EQ(controller_->put_Bounds(RECT{0, 0, 400, 400}), S_OK);
+  const std::vector<HWND> children = GetChildWindows(parent);
+  ASSERT_EQ(children.size(), 1u);
+  const HWND view = children[0];
+  ASSERT_TRUE(NavigateAndWait(engine_->Url("/cursor.html")));
+  EXPECT_EQ(GetWindowCursor(view), "default");
+
+  struct Case {
+    const char* place;
+    int x;
+    int y;
+    const char* shape;
+  };
+  for (const Case& c : {Case{"a link", 10, 10, "pointer"}, Case{"a text field", 10, 60, "text"},
+                        Case{"a styled box", 10, 110, "wait"}, Case{"an image cursor's fallback", 10, 160, "move"},
+                        Case{"text", 12, 215, "text"}, Case{"beside the text", 90, 235, "default"},
+                        Case{"a styled box beside its link", 80, 265, "crosshair"}, Case{"nothing", 300, 350, "default"},
+                        Case{"a link again", 10, 10, "pointer"}}) {
+    SCOPED_TRACE(c.place);
+    runtime::InjectInput(view, WM_MOUSEMOVE, 0, MAKELPARAM(c.x, c.y));
+    EXPECT_TRUE(PumpUntil([&] { return GetWindowCursor(view) == c.shape; })) << "shape is " << GetWindowCursor(view);
+  }
+  // A script calling the engine's binding with something that is no shape
+  // changes nothing.
+  RunScript(webView_.Get(), "__vuvEngineCursor('url(evil.png)'); __vuvEngineCursor('x'.repeat(100)); 1");
+  runtime::InjectInput(view, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+  PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+  EXPECT_EQ(GetWindowCursor(view), "pointer");
+  controller_->Close();
+  DestroyWindow(parent);
+}
+
 // Two environments are two browsers: each keeps its own pages, and ending
 // one leaves the other working.
 TEST_F(RealEngine, EnvironmentsSideBySideKeepApart) {

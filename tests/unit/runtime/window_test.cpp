@@ -52,6 +52,7 @@ class RecordingBackend final : public runtime::WindowBackend {
   void FocusChanged(HWND hwnd) override { Record("focus", hwnd); }
   void TextChanged(HWND hwnd, const String&) override { Record("text", hwnd); }
   void Invalidated(HWND hwnd) override { Record("invalidated", hwnd); }
+  void CursorChanged(HWND hwnd, const std::string&) override { Record("cursor", hwnd); }
   POINT ClientOriginOnScreen(HWND topLevel) override {
     std::lock_guard lock(mutex_);
     const RECT& bounds = bounds_[topLevel];
@@ -336,6 +337,23 @@ TEST_F(WindowTest, MoveSendsMoveAndSizeOnlyForWhatChanged) {
     EXPECT_EQ(std::count(told.begin(), told.end(), BackendCall{"bounds", hwnd}), expected.empty() ? 0 : 1);
     DestroyWindow(hwnd);
   }
+}
+
+TEST_F(WindowTest, TheCursorIsTheWindowsOwnAndTheBackendHearsOfChanges) {
+  const HWND parent = Make(0, {0, 0, 100, 100}, true);
+  const HWND child = Make(parent, {0, 0, 10, 10}, true);
+  EXPECT_EQ(GetWindowCursor(child), "default");
+
+  EXPECT_EQ(SetWindowCursor(child, "pointer"), TRUE);
+  EXPECT_EQ(SetWindowCursor(child, "pointer"), TRUE);  // no change, nothing to tell
+  EXPECT_EQ(GetWindowCursor(child), "pointer");
+  EXPECT_EQ(GetWindowCursor(parent), "default") << "children do not lend their shape";
+  EXPECT_EQ(backend_->Calls("cursor"), (std::vector<BackendCall>{{"cursor", child}}));
+
+  DestroyWindow(child);
+  EXPECT_EQ(SetWindowCursor(child, "text"), FALSE);
+  EXPECT_EQ(GetWindowCursor(child), "");
+  EXPECT_EQ(backend_->Calls("cursor").size(), 1u);
 }
 
 TEST_F(WindowTest, ShowWindowReportsChangesAndVisibilityFollowsAncestors) {
