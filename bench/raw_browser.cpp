@@ -1,5 +1,6 @@
 #include "bench/raw_browser.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -111,7 +112,7 @@ std::int64_t RawBrowser::Send(const std::string& method, const nlohmann::json& p
   return id;
 }
 
-std::optional<nlohmann::json> RawBrowser::Read() {
+std::optional<nlohmann::json> RawBrowser::Read(std::chrono::milliseconds timeout) {
   for (;;) {
     const std::size_t end = buffer_.find('\0', scanned_);
     if (end != std::string::npos) {
@@ -123,7 +124,7 @@ std::optional<nlohmann::json> RawBrowser::Read() {
     }
     scanned_ = buffer_.size();
     pollfd p{in_, POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kBrowserTimeout).count()));
+    const int ready = poll(&p, 1, static_cast<int>(std::max<long long>(timeout.count(), 0)));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) {
       error_ = ready == 0 ? "the browser did not answer in time" : std::string("poll: ") + std::strerror(errno);
@@ -199,6 +200,17 @@ bool RawBrowser::AwaitEvent() {
     Note(*message);
   }
   return true;
+}
+
+std::optional<nlohmann::json> RawBrowser::NextEvent(std::chrono::milliseconds timeout) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    auto message = Read(left);
+    if (!message) return std::nullopt;
+    if (message->is_object() && !message->contains("id")) return message;
+  }
 }
 
 std::optional<std::string> RawBrowser::OpenPage() {

@@ -16,6 +16,9 @@
 
 namespace bench {
 
+// Every wait on the browser gives up after this.
+inline constexpr std::chrono::seconds kBrowserTimeout{30};
+
 class RawBrowser {
  public:
   // Starts `executable` with the same switches the engine passes and a fresh
@@ -51,12 +54,17 @@ class RawBrowser {
   void Watch(const std::string& method, const std::string& session);
   bool AwaitEvent();
 
+  // The next event (a message without an id) of any session; answers read
+  // meanwhile are dropped. Nothing when none came within `timeout` or the
+  // pipe closed (see error()).
+  std::optional<nlohmann::json> NextEvent(std::chrono::milliseconds timeout);
+
   const std::string& error() const { return error_; }
 
  private:
   RawBrowser(pid_t pid, int in, int out) : pid_(pid), in_(in), out_(out) {}
   // The next message; nothing on a closed pipe or time out.
-  std::optional<nlohmann::json> Read();
+  std::optional<nlohmann::json> Read(std::chrono::milliseconds timeout = kBrowserTimeout);
   void Note(const nlohmann::json& message);
 
   pid_t pid_;
@@ -70,8 +78,5 @@ class RawBrowser {
   bool watchedSeen_ = false;
   std::string error_;
 };
-
-// Every wait on the browser gives up after this.
-inline constexpr std::chrono::seconds kBrowserTimeout{30};
 
 }  // namespace bench

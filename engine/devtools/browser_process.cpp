@@ -56,6 +56,7 @@ std::vector<std::string> BrowserCommandLine(const LaunchOptions& options) {
                            "--disable-component-update", "--disable-sync"});
   args.push_back("--user-data-dir=" + options.userDataFolder);
   if (!options.language.empty()) args.push_back("--lang=" + options.language);
+  if (options.displayScale > 1) args.push_back("--force-device-scale-factor=" + std::to_string(options.displayScale));
   if (geteuid() == 0) args.emplace_back("--no-sandbox");  // the sandbox refuses to run as root
   args.insert(args.end(), options.extraArguments.begin(), options.extraArguments.end());
   return args;

@@ -17,6 +17,9 @@ struct LaunchOptions {
   std::string userDataFolder;              // created with mode 0700 when missing
   std::vector<std::string> extraArguments;  // already split, appended after ours
   std::string language;                    // --lang= when not empty
+  // Display pixels per CSS pixel of everything the browser draws, frames
+  // included; 1 leaves the browser's own.
+  int displayScale = 1;
 };
 
 // The switches the browser gets, in order: a closed network must hear nothing

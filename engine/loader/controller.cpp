@@ -1,5 +1,6 @@
 #include "engine/loader/controller.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "engine/loader/event_args.h"
@@ -26,18 +27,35 @@ void Controller::OpenWindow() {
   callbacks.lostFocus = [this] { LostFocus(); };
   auto window = std::make_unique<ViewWindow>(parent_, bounds_, visible_, std::move(callbacks));
   window_ = window->IsOpen() ? std::move(window) : nullptr;
+  UpdateViewport();
   UpdateFrames();
+}
+
+int Controller::DisplayScale() const {
+  if (!window_) return 1;
+  return std::max(1, static_cast<int>(GetDpiForWindow(window_->Handle()) / 96));
+}
+
+void Controller::UpdateViewport() {
+  const PixelSize size{bounds_.Width(), bounds_.Height()};
+  const int scale = DisplayScale();
+  if (size.width == viewportSize_.width && size.height == viewportSize_.height && scale == viewportScale_) return;
+  viewportSize_ = size;
+  viewportScale_ = scale;
+  view_->SetViewport(size.width, size.height, scale);
 }
 
 void Controller::UpdateFrames() {
   // A headless window shows nothing: no frames are made for it.
   const bool onDisplay = std::string_view(runtime::CurrentWindowBackend().Name()) != "headless";
   const bool wanted = !closed_ && window_ && visible_ && onDisplay && bounds_.Width() > 0 && bounds_.Height() > 0;
-  const bool resized = bounds_.Width() != framesSize_.Width() || bounds_.Height() != framesSize_.Height();
+  const int scale = DisplayScale();
+  const PixelSize size{bounds_.Width() * scale, bounds_.Height() * scale};
+  const bool resized = size.width != framesSize_.width || size.height != framesSize_.height;
   if (wanted && (!framesFlowing_ || resized)) {
     framesFlowing_ = true;
-    framesSize_ = bounds_;
-    view_->StartFrames(bounds_.Width(), bounds_.Height(), [this](const Frame& frame) {
+    framesSize_ = size;
+    view_->StartFrames(size.width, size.height, [this](const Frame& frame) {
       if (window_) BlitWindowPixels(window_->Handle(), frame.pixels.data(), frame.width, frame.height, frame.width);
     });
   } else if (!wanted && framesFlowing_) {
@@ -105,11 +123,9 @@ HRESULT Controller::get_Bounds(RECT* bounds) {
 HRESULT Controller::put_Bounds(RECT bounds) {
   if (HRESULT hr = Usable(); FAILED(hr)) return hr;
   if (bounds.right < bounds.left || bounds.bottom < bounds.top) return E_INVALIDARG;
-  const bool resized = bounds.right - bounds.left != bounds_.right - bounds_.left ||
-                       bounds.bottom - bounds.top != bounds_.bottom - bounds_.top;
   bounds_ = bounds;
   if (window_) window_->SetBounds(bounds);
-  if (resized) view_->SetViewport(bounds.right - bounds.left, bounds.bottom - bounds.top);
+  UpdateViewport();
   UpdateFrames();
   return S_OK;
 }
@@ -125,6 +141,8 @@ HRESULT Controller::put_ParentWindow(HWND parentWindow) {
   parent_ = parentWindow;
   if (window_) {
     window_->SetParent(parentWindow);
+    UpdateViewport();  // the new parent may be on a display of another scale
+    UpdateFrames();
   } else {
     OpenWindow();
   }

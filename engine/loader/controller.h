@@ -17,6 +17,11 @@ namespace engine::loader {
 
 class Controller final : public runtime::ComObject<ICoreWebView2Controller4> {
  public:
+  struct PixelSize {
+    int width = 0;
+    int height = 0;
+  };
+
   Controller(ComPtr<WebView> view, HWND parentWindow);
   ~Controller() override;
 
@@ -48,8 +53,13 @@ class Controller final : public runtime::ComObject<ICoreWebView2Controller4> {
  private:
   HRESULT Usable() const;
   void OpenWindow();
-  // Frames flow while the window is there, shown, on a display, and sized.
+  // Frames flow while the window is there, shown, on a display, and sized;
+  // they come at the display's scale, one frame pixel per display pixel.
   void UpdateFrames();
+  // The display pixels per CSS pixel where the window is (1 without one).
+  int DisplayScale() const;
+  // Tells the page its viewport when its size or the display's scale changed.
+  void UpdateViewport();
   void GotFocus();
   void LostFocus();
   bool AcceleratorKey(bool down, UINT key);
@@ -61,7 +71,9 @@ class Controller final : public runtime::ComObject<ICoreWebView2Controller4> {
   bool focused_ = false;
   bool allowExternalDrop_ = true;
   bool framesFlowing_ = false;
-  RECT framesSize_{};
+  PixelSize framesSize_{};  // display pixels
+  PixelSize viewportSize_{};  // CSS pixels
+  int viewportScale_ = 1;
   bool closed_ = false;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::unique_ptr<ViewWindow> window_;

@@ -74,6 +74,10 @@ HRESULT Environment::Start(CompletedHandler* handler) {
   options.userDataFolder = settings_.userDataFolder;
   options.extraArguments = settings_.arguments;
   options.language = settings_.language;
+  // Frames come at the scale the browser draws at, whatever the page is
+  // told: on a scaled display the browser draws at the display's scale.
+  displayScale_ = std::max(1, static_cast<int>(GetDpiForSystem() / 96));
+  options.displayScale = displayScale_;
   ownerThread_ = std::thread([state = owner_, creator = creatorThread_, options = std::move(options),
                               onLaunched = std::move(onLaunched)]() mutable {
    try {

@@ -58,6 +58,9 @@ class Environment final : public runtime::ComObject<ICoreWebView2Environment7> {
   // For the web views of this environment.
   engine::devtools::DevToolsConnection* connection() const { return connection_.get(); }
   const std::string& userAgent() const { return userAgent_; }
+  // Display pixels per CSS pixel the browser draws at: the display's scale
+  // when it started.
+  int displayScale() const { return displayScale_; }
   void AddView(WebView* view) { views_.push_back(view); }
   void RemoveView(WebView* view) { std::erase(views_, view); }
 
@@ -85,6 +88,7 @@ class Environment final : public runtime::ComObject<ICoreWebView2Environment7> {
   DWORD creatorThread_ = 0;
   String version_;
   std::string userAgent_;
+  int displayScale_ = 1;
   // Every live view, for the browser's end; views being created, until their
   // controller is handed out.
   std::vector<WebView*> views_;

@@ -185,14 +185,16 @@ void WebView::OnEvent(const std::string& method, const Json& params) {
   HandleEvent(method, params);
 }
 
-void WebView::SetViewport(int width, int height) {
+void WebView::SetViewport(int width, int height, int scale) {
   if (FAILED(Usable())) return;
   if (width <= 0 || height <= 0) {
     Send("Emulation.clearDeviceMetricsOverride", Json::object());
     return;
   }
+  // 0 leaves the browser's own factor: the scale it was started at.
+  const int factor = scale == environment_->displayScale() ? 0 : scale;
   Send("Emulation.setDeviceMetricsOverride",
-       {{"width", width}, {"height", height}, {"deviceScaleFactor", 0}, {"mobile", false}});
+       {{"width", width}, {"height", height}, {"deviceScaleFactor", factor}, {"mobile", false}});
 }
 
 void WebView::SetScriptEnabled(bool enabled) {

@@ -61,7 +61,8 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
     bool defaultContextMenusEnabled = true;
   };
   SettingsValues& settingsValues() { return settingsValues_; }
-  void SetViewport(int width, int height);
+  // The page's size in CSS pixels, drawn at `scale` display pixels each.
+  void SetViewport(int width, int height, int scale = 1);
   void SetScriptEnabled(bool enabled);
   void SetUserAgent(const std::string& userAgent);
   // The override when one is set, else the browser's own.
@@ -69,7 +70,8 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   engine::devtools::DevToolsConnection* connection() const { return connection_; }
   // Input for the page from the view's window.
   void DispatchInput(const std::string& method, nlohmann::json params);
-  // The page's frames, at most width x height, while a window shows them.
+  // The page's frames, at most width x height display pixels, while a
+  // window shows them.
   using FrameHandler = std::function<void(const Frame&)>;
   void StartFrames(int width, int height, FrameHandler handler);
   void StopFrames();

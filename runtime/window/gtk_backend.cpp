@@ -247,6 +247,9 @@ class GtkWindowBackend final : public WindowBackend {
     OnGtk([this, hwnd, surface] {
       NativeWindow* native = Find(hwnd);
       if (!native) return;
+      // The pixels are the display's own: at scale 2 each covers half a unit.
+      const int scale = gtk_widget_get_scale_factor(native->area);
+      cairo_surface_set_device_scale(surface.get(), scale, scale);
       native->pixels = surface;
       gtk_widget_queue_draw(native->area);
     });
@@ -394,7 +397,11 @@ class GtkWindowBackend final : public WindowBackend {
     cairo_surface_t* surface = native->pixels.get();
     cairo_save(cr);
     cairo_set_source_surface(cr, surface, 0, 0);
-    cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface));
+    double scaleX = 1;
+    double scaleY = 1;
+    cairo_surface_get_device_scale(surface, &scaleX, &scaleY);
+    cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(surface) / scaleX,
+                    cairo_image_surface_get_height(surface) / scaleY);
     cairo_fill(cr);
     cairo_restore(cr);
     return FALSE;

@@ -94,6 +94,8 @@ std::string GetWindowCursor(HWND hwnd);
 
 // Dots per inch of the display the window is on (96 at scale 1).
 UINT GetDpiForWindow(HWND hwnd);
+// Dots per inch of the primary display.
+UINT GetDpiForSystem();
 
 // Message boxes.
 inline constexpr UINT MB_OK = 0x00000000;

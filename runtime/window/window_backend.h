@@ -35,6 +35,7 @@ class WindowBackend {
 
   // Screen position of a top-level window's client origin.
   virtual POINT ClientOriginOnScreen(HWND topLevel) = 0;
+  // Of the display the window is on; hwnd 0: of the primary display.
   virtual UINT Dpi(HWND hwnd) = 0;
 
   // Waits until the wake-up descriptor is readable, a display event arrived or

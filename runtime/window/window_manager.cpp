@@ -642,6 +642,8 @@ std::vector<HWND> GetChildWindows(HWND parent) {
 
 UINT GetDpiForWindow(HWND hwnd) { return IsWindow(hwnd) ? Backend().Dpi(hwnd) : 0; }
 
+UINT GetDpiForSystem() { return Backend().Dpi(0); }
+
 BOOL BlitWindowPixels(HWND hwnd, const std::uint32_t* pixels, int width, int height, int stride) {
   if (!pixels || width <= 0 || height <= 0 || stride < width || !IsWindow(hwnd)) return FALSE;
   Backend().BlitPixels(hwnd, pixels, width, height, stride);

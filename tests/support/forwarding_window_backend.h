@@ -1,14 +1,21 @@
 #pragma once
-// A window back end for tests: the headless one underneath, with whichever
-// calls a test wants to observe or answer itself overridden.
+// A window back end for tests and benchmarks: another back end underneath
+// (the headless one unless given one), with whichever calls a test wants to
+// observe or answer itself overridden.
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/window/window_backend.h"
 
 class ForwardingWindowBackend : public runtime::WindowBackend {
  public:
+  ForwardingWindowBackend() = default;
+  explicit ForwardingWindowBackend(std::unique_ptr<runtime::WindowBackend> inner) : inner_(std::move(inner)) {}
+
   const char* Name() const override { return "test"; }
   void WindowCreated(HWND hwnd, const WindowCreateParams& params) override { inner_->WindowCreated(hwnd, params); }
   void WindowDestroyed(HWND hwnd) override { inner_->WindowDestroyed(hwnd); }
@@ -18,6 +25,7 @@ class ForwardingWindowBackend : public runtime::WindowBackend {
   void FocusChanged(HWND hwnd) override { inner_->FocusChanged(hwnd); }
   void TextChanged(HWND hwnd, const String& text) override { inner_->TextChanged(hwnd, text); }
   void Invalidated(HWND hwnd) override { inner_->Invalidated(hwnd); }
+  void CursorChanged(HWND hwnd, const std::string& name) override { inner_->CursorChanged(hwnd, name); }
   POINT ClientOriginOnScreen(HWND topLevel) override { return inner_->ClientOriginOnScreen(topLevel); }
   UINT Dpi(HWND hwnd) override { return inner_->Dpi(hwnd); }
   void Wait(int wakeFd, int timeoutMs) override { inner_->Wait(wakeFd, timeoutMs); }
@@ -27,6 +35,9 @@ class ForwardingWindowBackend : public runtime::WindowBackend {
   }
   UINT TrackPopupMenu(const std::vector<PopupMenuItem>& items, POINT screenPoint, HWND owner) override {
     return inner_->TrackPopupMenu(items, screenPoint, owner);
+  }
+  void BlitPixels(HWND hwnd, const std::uint32_t* pixels, int width, int height, int stride) override {
+    inner_->BlitPixels(hwnd, pixels, width, height, stride);
   }
 
  private:

@@ -50,6 +50,26 @@ TEST(BrowserCommandLine, KeepsTheBrowserQuietAndHeadless) {
   }
 }
 
+TEST(BrowserCommandLine, DrawsAtTheDisplaysScale) {
+  struct Case {
+    int scale;
+    const char* switchGiven;  // null: none
+  };
+  for (const Case& c : {Case{1, nullptr}, Case{0, nullptr}, Case{2, "--force-device-scale-factor=2"},
+                        Case{3, "--force-device-scale-factor=3"}}) {
+    LaunchOptions options{"/usr/bin/chromium", "/tmp/profile", {}, ""};
+    options.displayScale = c.scale;
+    const std::vector<std::string> args = BrowserCommandLine(options);
+    const auto scaleSwitches = std::count_if(args.begin(), args.end(), [](const std::string& a) {
+      return a.starts_with("--force-device-scale-factor");
+    });
+    EXPECT_EQ(scaleSwitches, c.switchGiven ? 1 : 0) << c.scale;
+    if (c.switchGiven) {
+      EXPECT_TRUE(Has(args, c.switchGiven));
+    }
+  }
+}
+
 using BrowserProcessTest = BrowserFixture;
 
 TEST_F(BrowserProcessTest, CreatesAPrivateProfileFolder) {

@@ -1,0 +1,637 @@
+// How the engine's view keeps up on a display: frames painted per second for
+// a page that animates all of itself, and the time from a click to the first
+// painted frame that shows the page's answer. Each is measured twice in one
+// run, once by the least client that can do it (RawBrowser taking the
+// screencast itself and decoding every frame, the floor) and once through the
+// engine's loader library into a real window, and the two are compared at
+// the end. Needs a display: bench/run.sh starts Xvfb when none is set.
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/raw_browser.h"
+#include "engine/devtools/browser_locator.h"
+#include "engine/loader/base64.h"
+#include "engine/loader/jpeg_frame.h"
+#include "engine/public/webview2.h"
+#include "runtime/system/library.h"
+#include "runtime/text/ustring.h"
+#include "runtime/window/gtk_backend.h"
+#include "runtime/window/messages.h"
+#include "runtime/window/window.h"
+#include "runtime/window/window_backend.h"
+#include "tests/support/forwarding_window_backend.h"
+#include "tests/support/make_handler.h"
+#include "tests/support/temp_folder.h"
+
+// After the runtime's headers: GLib's TRUE and FALSE macros would spoil its constants.
+#include <gtk/gtk.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using engine::loader::Frame;
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr auto kWarmUp = 2s;    // the page settles and the frames start flowing
+constexpr auto kInterval = 5s;  // frames counted over this
+constexpr int kRepeats = 3;     // frame rates compared by their medians: the machine may be busy
+constexpr int kClicks = 30;
+// Between clicks, so each starts from a still page (and the frames of one
+// cannot pass for the next).
+constexpr auto kBetweenClicks = 250ms;
+constexpr auto kClickTimeout = 10s;
+constexpr auto kTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(bench::kBrowserTimeout);
+
+// The targets: frames through the engine, and a click answered on screen
+// within this many of its frame times.
+constexpr double kTargetFps = 30;
+constexpr double kTargetClickFrames = 2;
+
+std::string g_executable;
+CreateCoreWebView2EnvironmentWithOptionsFunc g_create = nullptr;
+// Each side's median frame rate, once measured: a click's frame time.
+std::optional<double> g_floorFps;
+std::optional<double> g_oursFps;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// ---- The pages ----------------------------------------------------------------
+
+const std::string kFullPage = "<!doctype html><style>html,body{margin:0;width:100%;height:100%}</style><body></body>";
+
+// Its whole area changes colour on every animation frame.
+const std::string kAnimatedPage = kFullPage + R"(<script>
+let n = 0;
+function step() {
+  n = (n + 5) % 256;
+  document.body.style.background = 'rgb(' + n + ',' + (255 - n) + ',' + ((n * 3) % 256) + ')';
+  requestAnimationFrame(step);
+}
+requestAnimationFrame(step);
+</script>)";
+
+// Each press paints the page the next of these; neighbours (and the black it
+// starts with) lie far apart, well beyond what JPEG coding blurs.
+constexpr std::uint32_t kClickColours[] = {0xe02020, 0x20c040, 0x2040e0, 0xe0c020, 0x20c0c0, 0xc020c0};
+constexpr std::uint32_t kStartColour = 0x000000;
+
+std::uint32_t ClickColour(int click) {
+  return kClickColours[static_cast<std::size_t>(click) % std::size(kClickColours)];
+}
+
+std::string ClickPage() {
+  std::string colours;
+  for (std::uint32_t colour : kClickColours) {
+    char text[16];
+    std::snprintf(text, sizeof text, "'#%06x',", static_cast<unsigned>(colour));
+    colours += text;
+  }
+  return kFullPage + "<script>document.body.style.background = '#000000';\nconst colours = [" + colours +
+         "];\nlet n = 0;\naddEventListener('mousedown', () => {\n"
+         "  document.body.style.background = colours[n++ % colours.length];\n});\n</script>";
+}
+
+// Within what JPEG coding leaves of a flat colour (0xRRGGBB).
+bool Near(std::uint32_t a, std::uint32_t b) {
+  for (int shift : {0, 8, 16}) {
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 12) return false;
+  }
+  return true;
+}
+
+std::uint32_t CentreOf(const std::uint32_t* pixels, int width, int height, int stride) {
+  return pixels[static_cast<std::size_t>(height / 2) * stride + width / 2] & 0xFFFFFF;
+}
+
+// ---- The floor: the browser's screencast read straight off the pipe -----------
+
+struct FloorScreen {
+  TempFolder folder;
+  std::unique_ptr<bench::RawBrowser> browser;
+  std::string session;
+  Clock::duration decoding{};  // spent decoding frames, all told
+  int decoded = 0;
+
+  // A page of the view's size showing `html`, its frames flowing; empty on
+  // success, else why not.
+  std::string Open(const std::string& html) {
+    std::string error;
+    browser = bench::RawBrowser::Launch(g_executable, folder.path(), &error);
+    if (!browser) return "cannot start the browser: " + error;
+    auto opened = browser->OpenPage();
+    if (!opened) return "no page: " + browser->error();
+    session = *opened;
+    // As the engine sizes a view's page.
+    if (!browser->Call("Emulation.setDeviceMetricsOverride",
+                       {{"width", kWidth}, {"height", kHeight}, {"deviceScaleFactor", 0}, {"mobile", false}},
+                       session)) {
+      return "cannot size the page: " + browser->error();
+    }
+    browser->Watch("Page.loadEventFired", session);
+    const std::string url = "data:text/html;charset=utf-8;base64," + engine::loader::EncodeBase64(html);
+    if (!browser->Call("Page.navigate", {{"url", url}}, session) || !browser->AwaitEvent()) {
+      return "navigation failed: " + browser->error();
+    }
+    // Not awaited: its answer may come after the first frames, which must be
+    // acknowledged as they come.
+    browser->Send("Page.startScreencast", {{"format", "jpeg"}, {"quality", 85}, {"maxWidth", kWidth},
+                                           {"maxHeight", kHeight}, {"everyNthFrame", 1}},
+                  session);
+    return {};
+  }
+
+  // The next frame, acknowledged at once (as the engine does) and decoded;
+  // nothing when none came by `deadline`.
+  std::optional<Frame> NextFrame(Clock::time_point deadline) {
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) return std::nullopt;
+      auto event = browser->NextEvent(left);
+      if (!event) return std::nullopt;
+      if (event->value("method", std::string()) != "Page.screencastFrame") continue;
+      const nlohmann::json& params = (*event)["params"];
+      browser->Send("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}}, session);
+      const auto start = Clock::now();
+      const auto bytes = engine::loader::DecodeBase64(params.value("data", std::string()));
+      Frame frame;
+      if (!bytes || !engine::loader::DecodeJpegFrame(*bytes, &frame)) continue;
+      decoding += Clock::now() - start;
+      ++decoded;
+      return frame;
+    }
+  }
+
+  // Takes the frames that come until `deadline`.
+  void DrainUntil(Clock::time_point deadline) {
+    while (NextFrame(deadline)) {
+    }
+  }
+
+  // Waits for a frame whose centre shows `colour`; false when none did in time.
+  bool AwaitColour(std::uint32_t colour, Clock::duration timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (auto frame = NextFrame(deadline)) {
+      if (Near(CentreOf(frame->pixels.data(), frame->width, frame->height, frame->width), colour)) return true;
+    }
+    return false;
+  }
+};
+
+void Floor_FramesPerSecond(benchmark::State& state) {
+  for (auto _ : state) {
+    FloorScreen screen;
+    if (std::string error = screen.Open(kAnimatedPage); !error.empty()) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    screen.DrainUntil(Clock::now() + kWarmUp);
+    screen.decoding = {};
+    screen.decoded = 0;
+    const auto start = Clock::now();
+    const auto end = start + kInterval;
+    int frames = 0;
+    while (screen.NextFrame(end)) ++frames;
+    if (frames == 0) {
+      state.SkipWithError(("no frames: " + screen.browser->error()).c_str());
+      break;
+    }
+    const double seconds = Seconds(Clock::now() - start);
+    state.SetIterationTime(seconds);
+    state.counters["fps"] = frames / seconds;
+    state.counters["decode_ms"] = Milliseconds(screen.decoding) / screen.decoded;
+  }
+}
+
+void Floor_ClickToFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    FloorScreen screen;
+    if (std::string error = screen.Open(ClickPage()); !error.empty()) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    if (!screen.AwaitColour(kStartColour, kTimeout)) {
+      state.SkipWithError(("the page never showed: " + screen.browser->error()).c_str());
+      break;
+    }
+    std::vector<double> latencies;
+    for (int click = 0; click < kClicks; ++click) {
+      screen.DrainUntil(Clock::now() + kBetweenClicks);
+      const auto start = Clock::now();
+      nlohmann::json press{{"type", "mousePressed"}, {"x", kWidth / 2}, {"y", kHeight / 2}, {"modifiers", 0},
+                           {"button", "left"},       {"buttons", 1},      {"clickCount", 1}};
+      screen.browser->Send("Input.dispatchMouseEvent", press, screen.session);
+      press["type"] = "mouseReleased";
+      press["buttons"] = 0;
+      screen.browser->Send("Input.dispatchMouseEvent", press, screen.session);
+      if (!screen.AwaitColour(ClickColour(click), kClickTimeout)) {
+        state.SkipWithError(("click " + std::to_string(click) + " never showed: " + screen.browser->error()).c_str());
+        break;
+      }
+      latencies.push_back(Milliseconds(Clock::now() - start));
+    }
+    if (latencies.size() != kClicks) break;
+    const double median = Median(latencies);
+    state.SetIterationTime(median / 1e3);
+    state.counters["latency_ms"] = median;
+    if (g_floorFps) state.counters["frame_ms"] = 1e3 / *g_floorFps;
+  }
+}
+
+// ---- Ours: the loader library painting into a window on the display ----------
+
+// The GTK back end underneath; every frame painted into the watched window is
+// noted with its time and centre colour, and the time the back end took.
+class PaintWatch final : public ForwardingWindowBackend {
+ public:
+  explicit PaintWatch(std::unique_ptr<runtime::WindowBackend> display) : ForwardingWindowBackend(std::move(display)) {}
+
+  struct Paint {
+    Clock::time_point at;
+    std::uint32_t centre;  // 0xRRGGBB
+  };
+
+  void BlitPixels(HWND hwnd, const std::uint32_t* pixels, int width, int height, int stride) override {
+    const auto start = Clock::now();
+    if (hwnd == watched) painted.push_back({start, CentreOf(pixels, width, height, stride)});
+    ForwardingWindowBackend::BlitPixels(hwnd, pixels, width, height, stride);
+    if (hwnd == watched) blitting += Clock::now() - start;
+  }
+
+  HWND watched = 0;
+  std::vector<Paint> painted;
+  Clock::duration blitting{};
+};
+
+PaintWatch* g_watch = nullptr;
+
+// Runs this thread's messages (and so the display's) until `done` holds or
+// the timeout passes.
+bool PumpUntil(const std::function<bool()>& done, Clock::duration timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    if (done()) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    WaitMessageTimeout(static_cast<int>(std::min<long long>(left.count(), 50)));
+  }
+}
+
+void PumpFor(Clock::duration time) {
+  PumpUntil([] { return false; }, time);
+}
+
+std::string Hex(HRESULT result) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(result));
+  return text;
+}
+
+constexpr HRESULT kPending = static_cast<HRESULT>(0x7FFFFFFF);
+
+// A host window of the view's size on the screen with a controller filling it,
+// ended in order on destruction.
+struct OurView {
+  TempFolder folder;
+  HWND host = 0;
+  HWND view = 0;
+  ComPtr<ICoreWebView2Environment> environment;
+  ComPtr<ICoreWebView2Controller> controller;
+  ComPtr<ICoreWebView2> webView;
+
+  // Shows `html`; empty on success, else why not.
+  std::string Open(const std::string& html) {
+    HRESULT result = kPending;
+    const String profile = runtime::FromUtf8(folder.path());
+    const HRESULT started = g_create(nullptr, profile.c_str(), nullptr,
+                                     MakeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+                                         [&](HRESULT error, ICoreWebView2Environment* created) {
+                                           result = error;
+                                           environment = ComPtr<ICoreWebView2Environment>(created);
+                                         })
+                                         .Get());
+    if (FAILED(started)) return "CreateCoreWebView2EnvironmentWithOptions returned " + Hex(started);
+    if (!PumpUntil([&] { return result != kPending; }, kTimeout)) return "no environment within the time limit";
+    if (FAILED(result) || !environment) return "environment creation failed with " + Hex(result);
+
+    WindowCreateParams params;
+    params.className = u"VuvFramesBench";
+    params.text = u"frames_bench";
+    params.bounds = RECT{0, 0, kWidth, kHeight};
+    params.visible = true;
+    host = CreateWindowW(params);
+    if (!host) return "cannot create the host window";
+    GtkWidget* top = runtime::GtkTopLevelWidget(host);
+    const auto shown = [top] {
+      return gtk_widget_get_mapped(top) && gdk_window_is_viewable(gtk_widget_get_window(top));
+    };
+    if (!top || !PumpUntil(shown, kTimeout)) return "the host window never showed";
+
+    result = kPending;
+    environment->CreateCoreWebView2Controller(
+        host, MakeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+                  [&](HRESULT error, ICoreWebView2Controller* created) {
+                    result = error;
+                    controller = ComPtr<ICoreWebView2Controller>(created);
+                  })
+                  .Get());
+    if (!PumpUntil([&] { return result != kPending; }, kTimeout)) return "no controller within the time limit";
+    if (FAILED(result) || !controller) return "controller creation failed with " + Hex(result);
+    if (controller->put_Bounds(RECT{0, 0, kWidth, kHeight}) != S_OK) return "put_Bounds failed";
+    const std::vector<HWND> children = GetChildWindows(host);
+    if (children.size() != 1) return "the view has no window of its own";
+    view = children[0];
+    g_watch->watched = view;
+    g_watch->painted.clear();
+    if (controller->get_CoreWebView2(webView.ReleaseAndGetAddressOf()) != S_OK || !webView) {
+      return "the controller has no web view";
+    }
+
+    bool navigated = false;
+    BOOL success = FALSE;
+    EventRegistrationToken token;
+    webView->add_NavigationCompleted(MakeHandler<ICoreWebView2NavigationCompletedEventHandler>(
+                                         [&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+                                           navigated = true;
+                                           if (args) args->get_IsSuccess(&success);
+                                         })
+                                         .Get(),
+                                     &token);
+    const String content = runtime::FromUtf8(html);
+    const HRESULT sent = webView->NavigateToString(content.c_str());
+    const bool ended = SUCCEEDED(sent) && PumpUntil([&] { return navigated; }, kTimeout);
+    webView->remove_NavigationCompleted(token);
+    if (!ended || !success) return "NavigateToString failed: " + Hex(sent);
+    return {};
+  }
+
+  // Where the view's centre lies in the host's GDK window.
+  POINT CentreInHost() const {
+    POINT screen{kWidth / 2, kHeight / 2};
+    ClientToScreen(view, &screen);
+    gint x = 0;
+    gint y = 0;
+    gdk_window_get_origin(HostGdkWindow(), &x, &y);
+    return POINT{screen.x - x, screen.y - y};
+  }
+
+  GdkWindow* HostGdkWindow() const { return gtk_widget_get_window(runtime::GtkTopLevelWidget(host)); }
+
+  // Waits for a frame painted since the `since`th whose centre shows
+  // `colour`; its time.
+  std::optional<Clock::time_point> AwaitColour(std::size_t since, std::uint32_t colour, Clock::duration timeout) {
+    std::optional<Clock::time_point> seen;
+    PumpUntil(
+        [&] {
+          for (std::size_t i = since; i < g_watch->painted.size() && !seen; ++i) {
+            if (Near(g_watch->painted[i].centre, colour)) seen = g_watch->painted[i].at;
+          }
+          since = g_watch->painted.size();
+          return seen.has_value();
+        },
+        timeout);
+    return seen;
+  }
+
+  ~OurView() {
+    g_watch->watched = 0;
+    webView = nullptr;
+    if (controller) controller->Close();
+    controller = nullptr;
+    environment = nullptr;
+    if (host) DestroyWindow(host);
+    PumpFor(50ms);  // lets GTK take the widgets down
+  }
+};
+
+void Ours_FramesPerSecond(benchmark::State& state) {
+  for (auto _ : state) {
+    OurView view;
+    if (std::string error = view.Open(kAnimatedPage); !error.empty()) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    PumpFor(kWarmUp);
+    const std::size_t first = g_watch->painted.size();
+    g_watch->blitting = {};
+    const auto start = Clock::now();
+    PumpFor(kInterval);
+    const auto end = Clock::now();
+    const auto frames = static_cast<int>(g_watch->painted.size() - first);
+    if (frames == 0) {
+      state.SkipWithError("no frames reached the view's window");
+      break;
+    }
+    const double seconds = Seconds(end - start);
+    state.SetIterationTime(seconds);
+    state.counters["fps"] = frames / seconds;
+    state.counters["blit_ms"] = Milliseconds(g_watch->blitting) / frames;
+  }
+}
+
+void Ours_ClickToFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    OurView view;
+    if (std::string error = view.Open(ClickPage()); !error.empty()) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    if (!view.AwaitColour(0, kStartColour, kTimeout)) {
+      state.SkipWithError("the page never reached the view's window");
+      break;
+    }
+    GdkWindow* window = view.HostGdkWindow();
+    const POINT at = view.CentreInHost();
+    std::vector<double> latencies;
+    for (int click = 0; click < kClicks; ++click) {
+      PumpFor(kBetweenClicks);
+      const std::size_t since = g_watch->painted.size();
+      const auto start = Clock::now();
+      // A click on the screen: the display's events, the view window's
+      // messages, the page's input.
+      gdk_test_simulate_button(window, at.x, at.y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
+      gdk_test_simulate_button(window, at.x, at.y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+      auto painted = view.AwaitColour(since, ClickColour(click), kClickTimeout);
+      if (!painted) {
+        state.SkipWithError(("click " + std::to_string(click) + " never reached the view's window").c_str());
+        break;
+      }
+      latencies.push_back(Milliseconds(*painted - start));
+    }
+    if (latencies.size() != kClicks) break;
+    const double median = Median(latencies);
+    state.SetIterationTime(median / 1e3);
+    state.counters["latency_ms"] = median;
+    if (g_oursFps) state.counters["frame_ms"] = 1e3 / *g_oursFps;
+  }
+}
+
+// ---- The comparison -------------------------------------------------------------
+
+// Keeps each benchmark's counters (one entry per run of it) for the table after
+// the run, and hands the frame rates to the click benchmarks that follow.
+class Reporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      Result& result = results_[run.run_name.function_name];
+      if (run.error_occurred) {
+        result.error = run.error_message;
+      } else if (run.run_type == Run::RT_Iteration) {
+        for (const auto& [name, counter] : run.counters) result.counters[name].push_back(counter.value);
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+    if (auto fps = Value("Floor_FramesPerSecond", "fps")) g_floorFps = fps;
+    if (auto fps = Value("Ours_FramesPerSecond", "fps")) g_oursFps = fps;
+  }
+
+  void PrintComparison() const {
+    std::printf("\n%-34s %12s %12s %13s  %-24s %s\n", "name", "engine", "floor", "engine/floor", "target", "met");
+    const auto floorFps = Value("Floor_FramesPerSecond", "fps");
+    const auto oursFps = Value("Ours_FramesPerSecond", "fps");
+    if (floorFps || oursFps) {
+      Row("frames per second, 1280x720", oursFps, floorFps, " fps", ">= " + Number(kTargetFps, " fps"),
+          oursFps ? std::optional<bool>(*oursFps >= kTargetFps) : std::nullopt);
+    }
+    const auto floorClick = Value("Floor_ClickToFrame", "latency_ms");
+    const auto oursClick = Value("Ours_ClickToFrame", "latency_ms");
+    if (floorClick || oursClick) {
+      std::string target = "<= " + Number(kTargetClickFrames, " frame times");
+      std::optional<bool> met;
+      if (oursFps && oursClick) {
+        const double limit = kTargetClickFrames * 1e3 / *oursFps;
+        target = "<= " + Number(limit, " ms");
+        met = *oursClick <= limit;
+      }
+      Row("click to painted frame, median", oursClick, floorClick, " ms", target, met);
+    }
+    for (const auto& [name, result] : results_) {
+      if (!result.error.empty()) std::printf("    %s skipped: %s\n", name.c_str(), result.error.c_str());
+    }
+    std::printf("frames: median of %d runs of %.0f s after %.0f s of warm-up; clicks: median of %d; "
+                "the targets judge the engine's numbers (a click: two of its frame times)\n",
+                kRepeats, Seconds(kInterval), Seconds(kWarmUp), kClicks);
+  }
+
+ private:
+  struct Result {
+    std::map<std::string, std::vector<double>> counters;  // one entry per run
+    std::string error;
+  };
+
+  // The median of a counter over the benchmark's runs, when it ran without error.
+  std::optional<double> Value(const std::string& name, const std::string& counter) const {
+    auto it = results_.find(name);
+    if (it == results_.end() || !it->second.error.empty()) return std::nullopt;
+    auto found = it->second.counters.find(counter);
+    if (found == it->second.counters.end() || found->second.empty()) return std::nullopt;
+    return Median(found->second);
+  }
+
+  static std::string Number(double value, const char* unit) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f%s", value, unit);
+    return text;
+  }
+
+  static void Row(const char* name, std::optional<double> ours, std::optional<double> floor, const char* unit,
+                  const std::string& target, std::optional<bool> met) {
+    std::string ratio = "-";
+    if (ours && floor && *floor > 0) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.2fx", *ours / *floor);
+      ratio = text;
+    }
+    std::printf("%-34s %12s %12s %13s  %-24s %s\n", name, ours ? Number(*ours, unit).c_str() : "-",
+                floor ? Number(*floor, unit).c_str() : "-", ratio.c_str(), target.c_str(),
+                met ? (*met ? "yes" : "no") : "-");
+  }
+
+  std::map<std::string, Result> results_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);  // a dead browser fails the write instead
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  // Before any window exists, the only time a back end can be installed.
+  std::unique_ptr<runtime::WindowBackend> display = runtime::CreateGtkWindowBackend();
+  if (!display) {
+    std::fprintf(stderr, "frames_bench: no display (run it through bench/run.sh, or under xvfb-run)\n");
+    return 1;
+  }
+  auto watch = std::make_unique<PaintWatch>(std::move(display));
+  g_watch = watch.get();
+  runtime::SetWindowBackend(std::move(watch));
+
+  auto executable = engine::devtools::FindBrowserExecutable();
+  if (!executable) {
+    std::fprintf(stderr, "frames_bench: no browser found (run scripts/setup-debian.sh)\n");
+    return 1;
+  }
+  g_executable = *executable;
+  HMODULE module = LoadLibraryW(runtime::FromUtf8(VUV_LOADER_PATH).c_str());
+  if (!module) {
+    std::fprintf(stderr, "frames_bench: cannot load %s: %s\n", VUV_LOADER_PATH,
+                 runtime::ToUtf8(runtime::LastLoadError()).c_str());
+    return 1;
+  }
+  g_create = runtime::GetProcAddressAs<CreateCoreWebView2EnvironmentWithOptionsFunc>(
+      module, kCreateCoreWebView2EnvironmentWithOptionsExport);
+  if (!g_create) {
+    std::fprintf(stderr, "frames_bench: the loader library lacks %s\n",
+                 kCreateCoreWebView2EnvironmentWithOptionsExport);
+    return 1;
+  }
+  runtime::MessageQueueWakeFd();  // this thread's queue exists before the engine posts to it
+  std::printf("browser: %s\nloader:  %s\ndisplay: %s\n", g_executable.c_str(), VUV_LOADER_PATH,
+              gdk_display_get_name(gdk_display_get_default()));
+
+  // Floor and ours take turns, so both see the machine in the same state (it
+  // is shared); the frame rates first, as the clicks' frame times come from them.
+  for (int run = 0; run < kRepeats; ++run) {
+    benchmark::RegisterBenchmark("Floor_FramesPerSecond", Floor_FramesPerSecond)
+        ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("Ours_FramesPerSecond", Ours_FramesPerSecond)
+        ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+  }
+  benchmark::RegisterBenchmark("Floor_ClickToFrame", Floor_ClickToFrame)
+      ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Ours_ClickToFrame", Ours_ClickToFrame)
+      ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+  Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintComparison();
+  benchmark::Shutdown();
+  FreeLibrary(module);
+  return 0;
+}
