@@ -242,14 +242,22 @@ class GtkWindowBackend final : public WindowBackend {
   }
 
   void BlitPixels(HWND hwnd, const std::uint32_t* pixels, int width, int height, int stride) override {
-    std::shared_ptr<cairo_surface_t> surface = ToSurface(pixels, width, height, stride);
+    bool opaque = true;
+    std::shared_ptr<cairo_surface_t> surface = ToSurface(pixels, width, height, stride, &opaque);
     if (!surface) return;
-    OnGtk([this, hwnd, surface] {
+    OnGtk([this, hwnd, surface, opaque] {
       NativeWindow* native = Find(hwnd);
       if (!native) return;
       // The pixels are the display's own: at scale 2 each covers half a unit.
       const int scale = gtk_widget_get_scale_factor(native->area);
       cairo_surface_set_device_scale(surface.get(), scale, scale);
+      // Opaque pixels cover what lies below at every redraw: they go straight
+      // to the screen, without a fresh off-screen copy the size of the window
+      // for each frame (the display server's time, taken from the page's).
+      // Translucent ones need the parent drawn below them first.
+      G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+      gtk_widget_set_double_buffered(native->area, !opaque);
+      G_GNUC_END_IGNORE_DEPRECATIONS
       native->pixels = surface;
       gtk_widget_queue_draw(native->area);
     });
@@ -440,8 +448,10 @@ class GtkWindowBackend final : public WindowBackend {
     PostTask(GetWindowThreadId(hwnd), [hwnd, width, height] { UpdateSizeFromDisplay(hwnd, width, height); });
   }
 
-  // Cairo wants premultiplied alpha.
-  static std::shared_ptr<cairo_surface_t> ToSurface(const std::uint32_t* pixels, int width, int height, int stride) {
+  // Cairo wants premultiplied alpha; `opaque` turns false at the first pixel
+  // that lets something show through.
+  static std::shared_ptr<cairo_surface_t> ToSurface(const std::uint32_t* pixels, int width, int height, int stride,
+                                                    bool* opaque) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(surface);
@@ -460,6 +470,7 @@ class GtkWindowBackend final : public WindowBackend {
           to[x] = pixel;
           continue;
         }
+        *opaque = false;
         const auto scale = [alpha](std::uint32_t channel) { return (channel * alpha + 127) / 255; };
         to[x] = (alpha << 24) | (scale((pixel >> 16) & 0xFF) << 16) | (scale((pixel >> 8) & 0xFF) << 8) |
                 scale(pixel & 0xFF);
