@@ -32,6 +32,7 @@ TVuvWinWebBrowser::TVuvWinWebBrowser(TVuvCustomWebBrowser* AWebControl)
 TVuvWinWebBrowser::~TVuvWinWebBrowser() {
   // Engine callbacks still on their way find no back end.
   *FLink = nullptr;
+  FreeBridges();
   FreeAndNil(FImageStream);
   FreeAndNil(FBodyStream);
 }
@@ -155,12 +156,6 @@ bool TVuvWinWebBrowser::CanGoForward() {
 
 void TVuvWinWebBrowser::CloseForm() {
   if (FWebControl) FWebControl->DoCloseForm();
-}
-
-void TVuvWinWebBrowser::AddBridge(const String& ABridgeName, TObject*) { FCustomBridge = ABridgeName; }
-
-void TVuvWinWebBrowser::RemoveBridge(const String& ABridgeName) {
-  if (ABridgeName == FCustomBridge) FCustomBridge.clear();
 }
 
 void TVuvWinWebBrowser::ExecuteJavaScript(const String&, const TVuvWebBrowserJavaScriptCompleteEvent&,

@@ -4,6 +4,7 @@
 // each operation does nothing and each query answers its empty value.
 
 #include <cstdint>
+#include <vector>
 
 #include "browser/contract/contract.h"
 #include "edge/sinks/sink.h"
@@ -12,6 +13,7 @@
 
 class TVuvCustomWebBrowser;
 class TMemoryStream;
+class TVuvObjectDispatch;
 
 class TVuvWinWebBrowser
     : public runtime::ComImplements<TInterfacedObject, IVuvCustomWebBrowserVirtualHosting, IVuvCustomWebBrowserInfo,
@@ -159,6 +161,10 @@ class TVuvWinWebBrowser
   ComPtr<Settings> WebViewSettings();
   void RegisterEvents();
   void RemoveEvents();
+  // Publishes the host object "bridge" to page scripts (not in the designer).
+  void PublishRemoteObject();
+  // Frees every bridge dispatcher with its object.
+  void FreeBridges();
 
   bool FFocusChanging = false;
   bool FIsInitializing = false;
@@ -167,6 +173,12 @@ class TVuvWinWebBrowser
   bool FError = false;
   String FSaveURL;
   String FCustomBridge;
+  // The host object "bridge" and the tracked custom bridge; each owns its
+  // object. Custom bridges no longer tracked stay published until the next
+  // DeInitialize, which frees them with the tracked ones.
+  TVuvObjectDispatch* FRemoteObjectDispatch = nullptr;
+  TVuvObjectDispatch* FCustomObjectDispatch = nullptr;
+  std::vector<TVuvObjectDispatch*> FUntrackedDispatches;
   std::int32_t FWebViewVersion = 0;
   bool FEnableAcceleratorKeys = true;
   bool FExternalBrowser = false;

@@ -109,6 +109,7 @@ HRESULT TVuvWinWebBrowser::HandleControllerCompleted(HRESULT errorCode, ICoreWeb
     if (FWebBrowserController &&
         SUCCEEDED(FWebBrowserController->get_CoreWebView2(FWebBrowserWebView2.ReleaseAndGetAddressOf())) &&
         FWebBrowserWebView2) {
+      PublishRemoteObject();
       RegisterEvents();
       FWebBrowserController->put_IsVisible(TRUE);
       UpdateBounds();
@@ -227,6 +228,8 @@ void TVuvWinWebBrowser::DeInitialize() {
     FWebBrowserController->Close();
     FWebBrowserController.Reset();
   }
+  // The engine has let go of the host objects with the controller.
+  if (!FWebControl || FWebControl->CanDestroyDispatch()) FreeBridges();
   // While a creation is pending its engine is using the folder (a browser
   // whose profile is deleted under it fails to start), so it stays.
   if (FAutoClearCache && !FIsInitializing) {

@@ -66,6 +66,16 @@ HRESULT TVuvWinWebBrowserEvents::NavigationStarting(TVuvWinWebBrowser* AWebBrows
   return S_OK;
 }
 
+void TVuvWinWebBrowserEvents::BridgeMessage(TVuvWinWebBrowser* AWebBrowser, const String& AMessage) {
+  TVuvCustomWebBrowserBeforeNavigateParams Params;
+  Params.URL = AMessage;
+  Params.Cancel = false;
+  if (TVuvCustomWebBrowser* control = ControlOf(AWebBrowser)) {
+    AWebBrowser->FURL = AMessage;
+    control->DoBeforeNavigate(Params);
+  }
+}
+
 HRESULT TVuvWinWebBrowserEvents::NavigationCompleted(TVuvWinWebBrowser* AWebBrowser, ICoreWebView2*,
                                                      ICoreWebView2NavigationCompletedEventArgs* args) {
   TVuvCustomWebBrowserNavigateCompleteParams Params;

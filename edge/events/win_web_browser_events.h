@@ -6,6 +6,7 @@
 // reaches no control).
 
 #include "engine/public/webview2.h"
+#include "runtime/text/ustring.h"
 
 class TVuvWinWebBrowser;
 
@@ -43,4 +44,8 @@ class TVuvWinWebBrowserEvents {
                                       ICoreWebView2WebResourceRequestedEventArgs* args);
   static HRESULT AcceleratorKeyPressed(TVuvWinWebBrowser* AWebBrowser, ICoreWebView2Controller* sender,
                                        ICoreWebView2AcceleratorKeyPressedEventArgs* args);
+  // A message page script wrote into the host object "bridge": the control
+  // hears it as a navigation start to the message, which becomes its URL.
+  // There is no navigation, so a cancel changes nothing.
+  static void BridgeMessage(TVuvWinWebBrowser* AWebBrowser, const String& AMessage);
 };

@@ -130,6 +130,7 @@ HRESULT WebView::AddHostObjectToScript(LPCWSTR name, VARIANT* object) {
     if (!name || !*name || !object) return E_INVALIDARG;
     const std::string key = Text(name);
     if (std::find(hostObjects.begin(), hostObjects.end(), key) == hostObjects.end()) hostObjects.push_back(key);
+    hostObjectValues[key] = object->vt == VT_DISPATCH ? object->pdispVal : nullptr;
     return S_OK;
   }, name, object);
 }
@@ -138,6 +139,7 @@ HRESULT WebView::RemoveHostObjectFromScript(LPCWSTR name) {
   return Run("ICoreWebView2::RemoveHostObjectFromScript", [&] {
     if (!name) return E_INVALIDARG;
     std::erase(hostObjects, Text(name));
+    hostObjectValues.erase(Text(name));
     return S_OK;
   }, name);
 }

@@ -177,6 +177,9 @@ class WebView final : public FakeObject<ICoreWebView2_16> {
   ComPtr<CookieManager> cookieManager;
   std::vector<std::pair<std::string, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> webResourceFilters;
   std::vector<std::string> hostObjects;
+  // The automation object published under each name (not held: a host object
+  // outlives its publication).
+  std::map<std::string, IDispatch*> hostObjectValues;
   std::map<std::string, std::string> virtualHosts;  // host name -> folder
 
   engine::EventList<ICoreWebView2NavigationStartingEventHandler> navigationStarting;
