@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/engine_setup.h"
 #include "bench/raw_browser.h"
 #include "engine/devtools/browser_locator.h"
 #include "engine/devtools/browser_process.h"
@@ -560,25 +561,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-  auto executable = engine::devtools::FindBrowserExecutable();
-  if (!executable) {
-    std::fprintf(stderr, "engine_bench: no browser found (run scripts/setup-debian.sh)\n");
-    return 1;
-  }
-  g_executable = *executable;
-  HMODULE module = LoadLibraryW(runtime::FromUtf8(VUV_LOADER_PATH).c_str());
-  if (!module) {
-    std::fprintf(stderr, "engine_bench: cannot load %s: %s\n", VUV_LOADER_PATH,
-                 runtime::ToUtf8(runtime::LastLoadError()).c_str());
-    return 1;
-  }
-  g_create = runtime::GetProcAddressAs<CreateCoreWebView2EnvironmentWithOptionsFunc>(
-      module, kCreateCoreWebView2EnvironmentWithOptionsExport);
-  if (!g_create) {
-    std::fprintf(stderr, "engine_bench: the loader library lacks %s\n", kCreateCoreWebView2EnvironmentWithOptionsExport);
-    return 1;
-  }
-  runtime::MessageQueueWakeFd();  // this thread's queue exists before the engine posts to it
+  bench::EngineSetup engine;
+  if (!bench::FindEngine("engine_bench", &engine)) return 1;
+  g_executable = engine.executable;
+  g_create = engine.create;
   {
     // One start untimed, so the first timed one does not pay for reading
     // the browser from disk.
@@ -597,6 +583,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintComparison();
   benchmark::Shutdown();
-  FreeLibrary(module);
+  FreeLibrary(engine.module);
   return 0;
 }

@@ -22,8 +22,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/engine_setup.h"
 #include "bench/raw_browser.h"
-#include "engine/devtools/browser_locator.h"
 #include "engine/loader/base64.h"
 #include "engine/loader/jpeg_frame.h"
 #include "engine/public/webview2.h"
@@ -592,26 +592,10 @@ int main(int argc, char** argv) {
   g_watch = watch.get();
   runtime::SetWindowBackend(std::move(watch));
 
-  auto executable = engine::devtools::FindBrowserExecutable();
-  if (!executable) {
-    std::fprintf(stderr, "frames_bench: no browser found (run scripts/setup-debian.sh)\n");
-    return 1;
-  }
-  g_executable = *executable;
-  HMODULE module = LoadLibraryW(runtime::FromUtf8(VUV_LOADER_PATH).c_str());
-  if (!module) {
-    std::fprintf(stderr, "frames_bench: cannot load %s: %s\n", VUV_LOADER_PATH,
-                 runtime::ToUtf8(runtime::LastLoadError()).c_str());
-    return 1;
-  }
-  g_create = runtime::GetProcAddressAs<CreateCoreWebView2EnvironmentWithOptionsFunc>(
-      module, kCreateCoreWebView2EnvironmentWithOptionsExport);
-  if (!g_create) {
-    std::fprintf(stderr, "frames_bench: the loader library lacks %s\n",
-                 kCreateCoreWebView2EnvironmentWithOptionsExport);
-    return 1;
-  }
-  runtime::MessageQueueWakeFd();  // this thread's queue exists before the engine posts to it
+  bench::EngineSetup engine;
+  if (!bench::FindEngine("frames_bench", &engine)) return 1;
+  g_executable = engine.executable;
+  g_create = engine.create;
   std::printf("browser: %s\nloader:  %s\ndisplay: %s\n", g_executable.c_str(), VUV_LOADER_PATH,
               gdk_display_get_name(gdk_display_get_default()));
 
@@ -632,6 +616,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintComparison();
   benchmark::Shutdown();
-  FreeLibrary(module);
+  FreeLibrary(engine.module);
   return 0;
 }
