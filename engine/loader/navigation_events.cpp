@@ -6,6 +6,7 @@
 
 #include "engine/loader/base64.h"
 #include "engine/loader/event_args.h"
+#include "engine/loader/host_object_scripts.h"
 #include "engine/loader/page_scripts.h"
 #include "engine/loader/web_error_status.h"
 #include "engine/loader/web_resource_request.h"
@@ -40,6 +41,8 @@ void WebView::HandleEvent(const std::string& method, const Json& params) {
     OnScreencastFrame(params);
   } else if (method == "Runtime.bindingCalled") {
     OnBindingCalled(params);
+  } else if (method == "Runtime.executionContextCreated") {
+    hostObjects_.OnContextCreated(params, targetId_);
   } else if (method == "Inspector.targetCrashed") {
     ComPtr<ProcessFailedArgs> args(new ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED));
     processFailed_.Raise(static_cast<ICoreWebView2*>(this), args.Get());
@@ -99,7 +102,15 @@ void WebView::OnRequestPaused(const Json& params) {
   const Json& request = params.contains("request") ? params["request"] : Json::object();
   const std::string url = request.value("url", std::string());
   const std::string frameId = params.value("frameId", std::string());
-  if (params.value("resourceType", std::string()) != "Document") {
+  const bool document = params.value("resourceType", std::string()) == "Document";
+  // Requests to the host objects' address are answered by them, whoever
+  // asks; a document sent there still raises NavigationStarting, then fails
+  // below, so nothing there ever reaches the network.
+  if (!document && HostObjects::IsReservedAddress(url)) {
+    hostObjects_.OnRequestPaused(params, targetId_);
+    return;
+  }
+  if (!document) {
     Send("Fetch.continueRequest", {{"requestId", requestId}});
     return;
   }
@@ -128,6 +139,10 @@ void WebView::OnRequestPaused(const Json& params) {
   if (closed_) return;
   if (cancel) {
     Send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "Aborted"}});
+    return;
+  }
+  if (HostObjects::IsReservedAddress(url)) {
+    Send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "BlockedByClient"}});
     return;
   }
   Json next{{"requestId", requestId}};
@@ -236,6 +251,7 @@ void WebView::OnLifecycleEvent(const Json& params) {
 void WebView::OnBindingCalled(const Json& params) {
   const std::string name = params.value("name", std::string());
   if (name == kTitleBinding) SetTitle(params.value("payload", std::string()));
+  if (name == kHostObjectBinding) hostObjects_.OnBindingCalled(params);
   if (name == kCursorBinding && cursorHandler_) {
     // Any script of the page can call the binding: only a cursor's name passes.
     const std::string cursor = params.value("payload", std::string());

@@ -8,6 +8,7 @@
 #include "engine/loader/devtools_event_receiver.h"
 #include "engine/loader/environment.h"
 #include "engine/loader/event_args.h"
+#include "engine/loader/host_object_scripts.h"
 #include "engine/loader/page_scripts.h"
 #include "engine/loader/script_result.h"
 #include "engine/loader/settings.h"
@@ -43,7 +44,9 @@ void InvokeHandler(const ComPtr<Handler>& handler, Args... args) {
 }  // namespace
 
 WebView::WebView(ComPtr<Environment> environment)
-    : environment_(std::move(environment)), connection_(environment_->connection()) {
+    : environment_(std::move(environment)),
+      connection_(environment_->connection()),
+      hostObjects_([this](const std::string& method, Json params) { Send(method, std::move(params)); }) {
   environment_->AddView(this);
 }
 
@@ -88,13 +91,18 @@ void WebView::Start(ReadyCallback ready) {
                   // Keyboard input reaches the page even though the browser
                   // has no focused window of its own.
                   {"Emulation.setFocusEmulationEnabled", {{"enabled", true}}},
+                  // Documents wait for NavigationStarting; the host objects'
+                  // address is answered by the view itself.
                   {"Fetch.enable",
                    {{"patterns", Json::array({{{"urlPattern", "*"}, {"resourceType", "Document"},
-                                               {"requestStage", "Request"}}})}}},
+                                               {"requestStage", "Request"}},
+                                              {{"urlPattern", kHostObjectUrlPattern}, {"requestStage", "Request"}}})}}},
                   {"Runtime.addBinding", {{"name", kTitleBinding}}},
                   {"Page.addScriptToEvaluateOnNewDocument", {{"source", TitleObserverScript()}, {"runImmediately", true}}},
                   {"Runtime.addBinding", {{"name", kCursorBinding}}},
                   {"Page.addScriptToEvaluateOnNewDocument", {{"source", CursorReporterScript()}, {"runImmediately", true}}},
+                  {"Runtime.addBinding", {{"name", kHostObjectBinding}}},
+                  {"Page.addScriptToEvaluateOnNewDocument", {{"source", HostObjectProxyScript()}, {"runImmediately", true}}},
               };
               for (std::size_t i = 0; i < setup.size(); ++i) {
                 const bool last = i + 1 == setup.size();
@@ -138,6 +146,7 @@ void WebView::Close() {
   downloadStarting_.Clear();
   contextMenuRequested_.Clear();
   navigation_ = {};
+  hostObjects_.Clear();
 }
 
 void WebView::OnBrowserGone() {
@@ -399,8 +408,17 @@ HRESULT WebView::ExecuteScript(LPCWSTR javaScript, ICoreWebView2ExecuteScriptCom
   }
 }
 
-HRESULT WebView::AddHostObjectToScript(LPCWSTR, VARIANT*) { return E_NOTIMPL; }
-HRESULT WebView::RemoveHostObjectFromScript(LPCWSTR) { return E_NOTIMPL; }
+HRESULT WebView::AddHostObjectToScript(LPCWSTR name, VARIANT* object) {
+  if (!object) return E_POINTER;
+  if (closed_) return kNotUsable;
+  return hostObjects_.Add(name, object);
+}
+
+HRESULT WebView::RemoveHostObjectFromScript(LPCWSTR name) {
+  if (!name) return E_INVALIDARG;
+  if (closed_) return kNotUsable;
+  return hostObjects_.Remove(name);
+}
 
 HRESULT WebView::GetDevToolsProtocolEventReceiver(LPCWSTR eventName,
                                                   ICoreWebView2DevToolsProtocolEventReceiver** receiver) {

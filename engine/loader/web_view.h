@@ -10,7 +10,7 @@
 // refresh it needs first (history, title) are held back and handled in
 // arrival order afterwards, so handlers always see up-to-date getters.
 //
-// Features that come with later work (host objects, cookies, virtual hosts,
+// Features that come with later work (cookies, virtual hosts,
 // downloads, printing, context menus, the DevTools and task manager windows)
 // answer E_NOTIMPL; their events already accept registration and removal.
 
@@ -25,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/devtools/devtools_connection.h"
+#include "engine/loader/host_objects.h"
 #include "engine/loader/jpeg_frame.h"
 #include "engine/loader/navigation_state.h"
 #include "engine/public/webview2.h"
@@ -245,6 +246,7 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   SettingsValues settingsValues_;
 
   NavigationState navigation_;
+  HostObjects hostObjects_;
   FrameHandler frameHandler_;
   CursorHandler cursorHandler_;
   int holds_ = 0;

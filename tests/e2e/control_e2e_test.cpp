@@ -166,6 +166,20 @@ TEST_F(MainWindow, TheControlsAddressFollowsNavigations) {
   EXPECT_EQ(runtime::ToUtf8(browser_->GetURL()), site_.Url("/next.html"));
 }
 
+TEST_F(MainWindow, APageTalksToTheHostThroughTheBridge) {
+  ShowAndWaitForStart();
+  // The page-side send function the control offers, run in the page, writes
+  // into the built-in bridge; the host hears it as a navigation start.
+  ASSERT_EQ(Evaluate(browser_->GetBridgeCommunicationLayer(u"bridge") + u"\r; typeof sendbridgeObjectMessage"),
+            "\"function\"");
+  const std::size_t before = starts_.size();
+  Evaluate(u"sendbridgeObjectMessage('hello from the page'); 1");
+  ASSERT_TRUE(PumpMessagesUntil([&] { return starts_.size() > before; }, 15s)) << "the message never arrived";
+  EXPECT_EQ(starts_.back(), "hello from the page");
+  EXPECT_EQ(runtime::ToUtf8(browser_->GetURL()), "hello from the page");
+  EXPECT_EQ(Evaluate(u"document.title"), "\"Start\"") << "no navigation followed";
+}
+
 TEST_F(MainWindow, RecreatingTheWindowBringsTheEngineUpAgain) {
   ShowAndWaitForStart();
   ASSERT_EQ(initialized_, 1);

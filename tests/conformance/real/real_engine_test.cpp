@@ -58,7 +58,33 @@ void RecordProcessFailures(ICoreWebView2* webView, std::vector<int>* kinds) {
                              &token);
 }
 
-class RealEngine : public EngineConformance {};
+class RealEngine : public EngineConformance {
+ protected:
+  void TearDown() override {
+    if (host_) {
+      controller_->Close();
+      DestroyWindow(host_);
+    }
+    EngineConformance::TearDown();
+  }
+
+  // Puts the view in a host window of the given size; the view's own window.
+  HWND ViewInHost(LONG width, LONG height) {
+    WindowCreateParams host;
+    host.className = u"Host";
+    host.bounds = RECT{0, 0, width, height};
+    host.visible = true;
+    host_ = CreateWindowW(host);
+    if (host_ == 0 || FAILED(controller_->put_ParentWindow(host_)) ||
+        FAILED(controller_->put_Bounds(RECT{0, 0, width, height}))) {
+      return 0;
+    }
+    const std::vector<HWND> children = GetChildWindows(host_);
+    return children.size() == 1 ? children[0] : 0;
+  }
+
+  HWND host_ = 0;
+};
 
 TEST_F(RealEngine, CapturePreviewWritesTheImageIntoTheStream) {
   ASSERT_TRUE(NavigateAndWait(engine_->Url("/a.html")));
@@ -269,17 +295,8 @@ TEST_F(RealEngine, InputToTheViewsWindowReachesThePage) {
                   "<input id=\"t\" style=\"position:absolute;left:10px;top:100px;width:200px;height:30px\">"
                   "<script>window.keys = []; addEventListener('keydown', e => keys.push(e.keyCode));</script>",
                   {}});
-  WindowCreateParams host;
-  host.className = u"Host";
-  host.bounds = RECT{0, 0, 800, 600};
-  host.visible = true;
-  const HWND parent = CreateWindowW(host);
-  ASSERT_NE(parent, HWND{0});
-  ASSERT_EQ(controller_->put_ParentWindow(parent), S_OK);
-  ASSERT_EQ(controller_->put_Bounds(RECT{0, 0, 800, 600}), S_OK);
-  const std::vector<HWND> children = GetChildWindows(parent);
-  ASSERT_EQ(children.size(), 1u) << "the view has no window of its own";
-  const HWND view = children[0];
+  const HWND view = ViewInHost(800, 600);
+  ASSERT_NE(view, HWND{0}) << "the view has no window of its own";
   int gotFocus = 0;
   std::vector<UINT> accelerators;
   EventRegistrationToken token;
@@ -325,8 +342,6 @@ TEST_F(RealEngine, InputToTheViewsWindowReachesThePage) {
   ASSERT_TRUE(PumpUntil([&] { return RunScript(webView_.Get(), "keys.includes(66)").json == "true"; }));
   EXPECT_EQ(accelerators, std::vector<UINT>{'A'});
   EXPECT_EQ(RunScript(webView_.Get(), "keys.includes(65)").json, "false") << "a handled key reached the page";
-  controller_->Close();
-  DestroyWindow(parent);
 }
 
 // The pointer's shape follows what lies under it: the page's cursor styles,
@@ -341,17 +356,8 @@ TEST_F(RealEngine, ThePointersShapeFollowsThePage) {
                   "<div style=\"left:0;top:200px;font:20px sans-serif\">words</div>"
                   "<div style=\"left:0;top:250px;cursor:crosshair\"><a href=\"/y\">in</a></div>",
                   {}});
-  WindowCreateParams host;
-  host.className = u"Host";
-  host.bounds = RECT{0, 0, 400, 400};
-  host.visible = true;
-  const HWND parent = CreateWindowW(host);
-  ASSERT_NE(parent, HWND{0});
-  ASSERT_EQ(controller_->put_ParentWindow(parent), S_OK);
-  ASSERT_EQ(controller_->put_Bounds(RECT{0, 0, 400, 400}), S_OK);
-  const std::vector<HWND> children = GetChildWindows(parent);
-  ASSERT_EQ(children.size(), 1u);
-  const HWND view = children[0];
+  const HWND view = ViewInHost(400, 400);
+  ASSERT_NE(view, HWND{0});
   ASSERT_TRUE(NavigateAndWait(engine_->Url("/cursor.html")));
   EXPECT_EQ(GetWindowCursor(view), "default");
 
@@ -376,8 +382,6 @@ TEST_F(RealEngine, ThePointersShapeFollowsThePage) {
   runtime::InjectInput(view, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
   PumpUntil([] { return false; }, std::chrono::milliseconds(500));
   EXPECT_EQ(GetWindowCursor(view), "pointer");
-  controller_->Close();
-  DestroyWindow(parent);
 }
 
 // Two environments are two browsers: each keeps its own pages, and ending

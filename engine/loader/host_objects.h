@@ -1,0 +1,84 @@
+#pragma once
+// Host objects: automation objects the host publishes to the top document's
+// scripts by name. The page's proxies (host_object_scripts.h) reach them
+// asynchronously through a binding, answered by a call into the page, and
+// synchronously through a request to a reserved address, answered by the
+// view's Fetch interception. Every Invoke runs on the creating thread, from
+// its message queue, where the view handles the page's events.
+//
+// Objects a call hands to the page are kept in a table under ids that are
+// never reused; the table is emptied when a new top document starts (the old
+// one's proxies are gone with it) and when the view closes. Objects added by
+// name stay until removed or replaced, or until the view closes; those handed
+// out through one go with it, since its host may free them together.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "runtime/com/automation.h"
+
+namespace engine::loader {
+
+class HostObjects {
+ public:
+  using Json = nlohmann::json;
+  // Sends a protocol command on the view's session; no answer is needed.
+  using Send = std::function<void(const std::string& method, Json params)>;
+
+  explicit HostObjects(Send send);
+  HostObjects(const HostObjects&) = delete;
+  HostObjects& operator=(const HostObjects&) = delete;
+  ~HostObjects();
+
+  HRESULT Add(LPCWSTR name, VARIANT* object);
+  HRESULT Remove(LPCWSTR name);
+  // Releases every object, at the view's close.
+  void Clear();
+
+  // True for addresses this class answers (any request to the reserved origin).
+  static bool IsReservedAddress(std::string_view url);
+
+  // Runtime.executionContextCreated: a new top document replaces the last.
+  void OnContextCreated(const Json& params, const std::string& topFrameId);
+  // Runtime.bindingCalled for kHostObjectBinding.
+  void OnBindingCalled(const Json& params);
+  // Fetch.requestPaused for a reserved address; every such request is
+  // answered here and none continues.
+  void OnRequestPaused(const Json& params, const std::string& topFrameId);
+
+
+ private:
+  struct Outcome;
+  // Runs one call of the page's; `sync` for the synchronous proxies.
+  Outcome Perform(const Json& message, bool sync);
+  // The object a call names; `root` gets the name it was reached through.
+  ComPtr<IDispatch> Target(const Json& target, std::string* error, std::u16string* root = nullptr) const;
+  // Drops the objects handed out through the named object `root`.
+  void ForgetHandedOut(const std::u16string& root);
+  Json ToJson(const VARIANT& value, std::string* error);
+  bool FromJson(const Json& value, VARIANT* out, std::string* error) const;
+  void Fulfill(const std::string& requestId, int status, const Json& body);
+
+  Send send_;
+  std::map<std::u16string, ComPtr<IDispatch>> named_;
+  struct HandedOut {
+    ComPtr<IDispatch> object;
+    std::u16string root;
+  };
+  std::map<std::int64_t, HandedOut> handedOut_;
+  // The named object the running call reached its target through.
+  std::u16string performingRoot_;
+  std::int64_t lastId_ = 0;
+  // The top document's main world: only its scripts may call the binding.
+  int topContextId_ = 0;
+  // A host's Invoke may end the view; work after one checks this first.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace engine::loader
