@@ -36,3 +36,19 @@ function(vuv_add_layer name)
     install(FILES ${h} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vuv/${name}/${dir})
   endforeach()
 endfunction()
+
+# vuv_link_private_module(LAYER MODULE): compiles and links LAYER against a
+# pkg-config MODULE by plain include paths and library names rather than
+# pkg-config's imported target, so programs using the installed package need
+# no pkg-config module of it.
+function(vuv_link_private_module layer module)
+  find_package(PkgConfig REQUIRED)
+  string(MAKE_C_IDENTIFIER "VUV_PRIVATE_${module}" prefix)
+  pkg_check_modules(${prefix} REQUIRED ${module})
+  target_include_directories(${layer} SYSTEM PRIVATE ${${prefix}_INCLUDE_DIRS})
+  target_compile_options(${layer} PRIVATE ${${prefix}_CFLAGS_OTHER})
+  if(${prefix}_LIBRARY_DIRS)
+    target_link_directories(${layer} PUBLIC ${${prefix}_LIBRARY_DIRS})
+  endif()
+  target_link_libraries(${layer} PRIVATE ${${prefix}_LIBRARIES})
+endfunction()
