@@ -53,11 +53,15 @@ void Controller::UpdateFrames() {
   const PixelSize size{bounds_.Width() * scale, bounds_.Height() * scale};
   const bool resized = size.width != framesSize_.width || size.height != framesSize_.height;
   if (wanted && (!framesFlowing_ || resized)) {
+    const bool catchUp = !framesFlowing_;
     framesFlowing_ = true;
     framesSize_ = size;
-    view_->StartFrames(size.width, size.height, [this](const Frame& frame) {
-      if (window_) BlitWindowPixels(window_->Handle(), frame.pixels.data(), frame.width, frame.height, frame.width);
-    });
+    view_->StartFrames(
+        size.width, size.height,
+        [this](const Frame& frame) {
+          if (window_) BlitWindowPixels(window_->Handle(), frame.pixels.data(), frame.width, frame.height, frame.width);
+        },
+        catchUp);
   } else if (!wanted && framesFlowing_) {
     framesFlowing_ = false;
     view_->StopFrames();

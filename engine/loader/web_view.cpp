@@ -220,11 +220,24 @@ void WebView::DispatchInput(const std::string& method, Json params) {
   if (SUCCEEDED(Usable())) Send(method, std::move(params));
 }
 
-void WebView::StartFrames(int width, int height, FrameHandler handler) {
+void WebView::StartFrames(int width, int height, FrameHandler handler, bool catchUp) {
   if (FAILED(Usable()) || width <= 0 || height <= 0) return;
   frameHandler_ = std::move(handler);
+  const std::uint64_t start = ++framesStart_;
+  framesSeen_ = false;
   Send("Page.startScreencast",
        {{"format", "jpeg"}, {"quality", 85}, {"maxWidth", width}, {"maxHeight", height}, {"everyNthFrame", 1}});
+  if (!catchUp) return;
+  // The screencast sends a frame when the page next changes; what it became
+  // while no frames flowed is taken once as a picture, unless a frame is
+  // quicker.
+  Send("Page.captureScreenshot", {{"format", "jpeg"}, {"quality", 85}, {"optimizeForSpeed", true}},
+       [this, start](const Response& response) {
+         if (!response.ok() || !frameHandler_ || start != framesStart_ || framesSeen_) return;
+         const auto bytes = DecodeBase64(response.result.value("data", std::string()));
+         Frame frame;
+         if (bytes && DecodeJpegFrame(*bytes, &frame)) frameHandler_(frame);
+       });
 }
 
 void WebView::StopFrames() {
@@ -237,6 +250,7 @@ void WebView::OnScreencastFrame(const Json& params) {
   // Acknowledged at once: the browser sends the next frame only after that.
   Send("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}});
   if (!frameHandler_) return;
+  framesSeen_ = true;
   const auto bytes = DecodeBase64(params.value("data", std::string()));
   Frame frame;
   if (bytes && DecodeJpegFrame(*bytes, &frame)) frameHandler_(frame);

@@ -74,7 +74,9 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   // The page's frames, at most width x height display pixels, while a
   // window shows them.
   using FrameHandler = std::function<void(const Frame&)>;
-  void StartFrames(int width, int height, FrameHandler handler);
+  // `catchUp`: frames were not flowing, so the page may have changed unseen;
+  // it is shown as it is now without waiting for its next change.
+  void StartFrames(int width, int height, FrameHandler handler, bool catchUp);
   void StopFrames();
   // The pointer's shape the page asks for (a CSS cursor name) as the pointer
   // moves over it.
@@ -248,6 +250,8 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   NavigationState navigation_;
   HostObjects hostObjects_;
   FrameHandler frameHandler_;
+  std::uint64_t framesStart_ = 0;  // which StartFrames the frames belong to
+  bool framesSeen_ = false;        // a screencast frame came since then
   CursorHandler cursorHandler_;
   int holds_ = 0;
   std::deque<std::pair<std::string, Json>> held_;
