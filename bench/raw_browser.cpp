@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -14,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/devtools/browser_process.h"
+
 namespace bench {
 
 namespace {
@@ -22,22 +23,13 @@ namespace {
 constexpr int kBrowserInput = 3;
 constexpr int kBrowserOutput = 4;
 
-// The engine's switches (engine/devtools/browser_process.cpp), so both start
-// the same browser the same way.
-std::vector<std::string> CommandLine(const std::string& executable, const std::string& profile) {
-  std::vector<std::string> args{executable};
-  if (std::filesystem::path(executable).filename() != "chromium-headless-shell") args.emplace_back("--headless");
-  args.insert(args.end(), {"--remote-debugging-pipe", "--no-first-run", "--disable-background-networking",
-                           "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile});
-  if (geteuid() == 0) args.emplace_back("--no-sandbox");
-  return args;
-}
-
 }  // namespace
 
 std::unique_ptr<RawBrowser> RawBrowser::Launch(const std::string& executable, const std::string& profile,
                                                std::string* error) {
-  std::vector<std::string> args = CommandLine(executable, profile);
+  // The engine's own switches, so both start the same browser the same way.
+  std::vector<std::string> args =
+      engine::devtools::BrowserCommandLine(engine::devtools::LaunchOptions{executable, profile, {}, ""});
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

@@ -9,6 +9,7 @@
 
 #include "engine/loader/base64.h"
 #include "engine/loader/host_object_scripts.h"
+#include "runtime/com/bstr_block.h"
 #include "runtime/com/task_memory.h"
 #include "runtime/text/ustring.h"
 
@@ -23,43 +24,22 @@ struct HostObjects::Outcome {
 
 namespace {
 
-// Strings and variants are made and freed here rather than through the
-// runtime's automation functions: a program exports only the parts of the
-// runtime it links, automation is not among them in every program, and the
-// library is loaded with all its symbols bound at once. A BSTR is a
-// task-allocator block with the platform's layout (a 4-byte byte count,
-// the characters, a zero character), so the host's SysFreeString takes ours
-// and ours takes the host's.
-constexpr std::size_t kBstrPrefix = sizeof(std::uint32_t);
-
-BSTR MakeBstr(std::u16string_view text) {
-  const std::size_t bytes = text.size() * sizeof(char16_t);
-  if (bytes > 0x7FFFFFF0u) return nullptr;
-  auto* block = static_cast<char*>(CoTaskMemAlloc(kBstrPrefix + bytes + sizeof(char16_t)));
-  if (!block) return nullptr;
-  const auto length = static_cast<std::uint32_t>(bytes);
-  std::memcpy(block, &length, kBstrPrefix);
-  std::memcpy(block + kBstrPrefix, text.data(), bytes);
-  std::memset(block + kBstrPrefix + bytes, 0, sizeof(char16_t));
-  return reinterpret_cast<BSTR>(block + kBstrPrefix);
-}
-
-void FreeBstr(BSTR text) {
-  if (text) CoTaskMemFree(reinterpret_cast<char*>(text) - kBstrPrefix);
-}
+// Variants are cleared here rather than through the runtime's automation
+// functions: a program exports only the parts of the runtime it links,
+// automation is not among them in every program, and the library is loaded
+// with all its symbols bound at once. Strings use the BSTR layout the host's
+// own functions use (runtime/com/bstr_block.h).
+BSTR MakeBstr(std::u16string_view text) { return runtime::bstr::Alloc(text.data(), text.size() * sizeof(char16_t)); }
 
 std::u16string BstrText(BSTR text) {
-  if (!text) return {};
-  std::uint32_t bytes = 0;
-  std::memcpy(&bytes, reinterpret_cast<const char*>(text) - kBstrPrefix, kBstrPrefix);
-  return std::u16string(text, bytes / sizeof(char16_t));
+  return text ? std::u16string(text, runtime::bstr::Bytes(text) / sizeof(char16_t)) : std::u16string();
 }
 
 // Frees what a variant owns and leaves it empty.
 void ClearVariant(VARIANT* value) {
   if (!(value->vt & VT_BYREF)) {
     if (value->vt == VT_BSTR) {
-      FreeBstr(value->bstrVal);
+      runtime::bstr::Free(value->bstrVal);
     } else if ((value->vt == VT_DISPATCH || value->vt == VT_UNKNOWN) && value->punkVal) {
       value->punkVal->Release();
     }
@@ -105,9 +85,9 @@ std::string Describe(HRESULT hr, EXCEPINFO* info, const std::string& member) {
   if (hr == DISP_E_EXCEPTION && info->pfnDeferredFillIn) info->pfnDeferredFillIn(info);
   const std::u16string description = BstrText(info->bstrDescription);
   if (hr == DISP_E_EXCEPTION && FAILED(info->scode)) hr = info->scode;
-  FreeBstr(info->bstrSource);
-  FreeBstr(info->bstrDescription);
-  FreeBstr(info->bstrHelpFile);
+  runtime::bstr::Free(info->bstrSource);
+  runtime::bstr::Free(info->bstrDescription);
+  runtime::bstr::Free(info->bstrHelpFile);
   *info = EXCEPINFO{};
   if (!description.empty()) return runtime::ToUtf8(description);
   return "the host object's '" + member + "' failed: " + Hex(hr);

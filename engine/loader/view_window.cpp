@@ -8,10 +8,24 @@ namespace engine::loader {
 
 namespace {
 
-// The protocol's button bit masks.
-constexpr int kLeftBit = 1;
-constexpr int kRightBit = 2;
-constexpr int kMiddleBit = 4;
+// The buttons a mouse message says are down, as the protocol's bit mask.
+int ButtonsOf(WPARAM keys) {
+  return ((keys & MK_LBUTTON) ? 1 : 0) | ((keys & MK_RBUTTON) ? 2 : 0) | ((keys & MK_MBUTTON) ? 4 : 0);
+}
+
+// What each button message is for the page.
+struct ButtonMessage {
+  UINT message;
+  const char* type;
+  const char* button;
+  int clickCount;
+};
+constexpr ButtonMessage kButtonMessages[] = {
+    {WM_LBUTTONDOWN, "mousePressed", "left", 1},  {WM_LBUTTONDBLCLK, "mousePressed", "left", 2},
+    {WM_LBUTTONUP, "mouseReleased", "left", 1},   {WM_RBUTTONDOWN, "mousePressed", "right", 1},
+    {WM_RBUTTONUP, "mouseReleased", "right", 1},  {WM_MBUTTONDOWN, "mousePressed", "middle", 1},
+    {WM_MBUTTONUP, "mouseReleased", "middle", 1},
+};
 
 // Keys the browser may claim before the page sees them: combinations with
 // Control or Alt, the function keys and Escape.
@@ -62,13 +76,13 @@ void ViewWindow::SetCursor(const std::string& name) {
 
 int ViewWindow::Modifiers() const { return (alt_ ? 1 : 0) | (control_ ? 2 : 0) | (shift_ ? 8 : 0); }
 
-void ViewWindow::Mouse(const char* type, LPARAM lParam, const char* button, int clickCount) {
+void ViewWindow::Mouse(const char* type, WPARAM keys, LPARAM lParam, const char* button, int clickCount) {
   nlohmann::json params{{"type", type},
                         {"x", GET_X_LPARAM(lParam)},
                         {"y", GET_Y_LPARAM(lParam)},
                         {"modifiers", Modifiers()},
                         {"button", button},
-                        {"buttons", buttons_}};
+                        {"buttons", ButtonsOf(keys)}};
   if (clickCount > 0) params["clickCount"] = clickCount;
   if (callbacks_.input) callbacks_.input("Input.dispatchMouseEvent", std::move(params));
 }
@@ -89,34 +103,14 @@ void ViewWindow::Key(UINT message, WPARAM wParam) {
 }
 
 LRESULT ViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  for (const ButtonMessage& button : kButtonMessages) {
+    if (button.message != message) continue;
+    Mouse(button.type, wParam, lParam, button.button, button.clickCount);
+    return 0;
+  }
   switch (message) {
     case WM_MOUSEMOVE:
-      Mouse("mouseMoved", lParam, buttons_ & kLeftBit ? "left" : "none", 0);
-      return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      buttons_ |= kLeftBit;
-      Mouse("mousePressed", lParam, "left", message == WM_LBUTTONDBLCLK ? 2 : 1);
-      return 0;
-    case WM_LBUTTONUP:
-      buttons_ &= ~kLeftBit;
-      Mouse("mouseReleased", lParam, "left", 1);
-      return 0;
-    case WM_RBUTTONDOWN:
-      buttons_ |= kRightBit;
-      Mouse("mousePressed", lParam, "right", 1);
-      return 0;
-    case WM_RBUTTONUP:
-      buttons_ &= ~kRightBit;
-      Mouse("mouseReleased", lParam, "right", 1);
-      return 0;
-    case WM_MBUTTONDOWN:
-      buttons_ |= kMiddleBit;
-      Mouse("mousePressed", lParam, "middle", 1);
-      return 0;
-    case WM_MBUTTONUP:
-      buttons_ &= ~kMiddleBit;
-      Mouse("mouseReleased", lParam, "middle", 1);
+      Mouse("mouseMoved", wParam, lParam, (wParam & MK_LBUTTON) ? "left" : "none", 0);
       return 0;
     case WM_MOUSEWHEEL: {
       // The position comes in screen coordinates; the delta is in the high

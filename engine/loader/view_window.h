@@ -48,14 +48,14 @@ class ViewWindow {
 
  private:
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
-  void Mouse(const char* type, LPARAM lParam, const char* button, int clickCount);
+  // `keys` are the message's MK_ flags: the buttons held after it.
+  void Mouse(const char* type, WPARAM keys, LPARAM lParam, const char* button, int clickCount);
   void Key(UINT message, WPARAM wParam);
   int Modifiers() const;
 
   HWND hwnd_ = 0;
   Callbacks callbacks_;
-  // Mouse buttons and modifier keys held, as the page is told of them.
-  int buttons_ = 0;
+  // Modifier keys held, as the page is told of them.
   bool shift_ = false;
   bool control_ = false;
   bool alt_ = false;

@@ -6,44 +6,12 @@
 #include <limits>
 #include <string>
 
+#include "runtime/com/bstr_block.h"
 #include "runtime/com/task_memory.h"
 
 // ---------------------------------------------------------------------------
 // BSTR
 
-namespace {
-
-constexpr std::size_t kBstrPrefix = sizeof(std::uint32_t);
-// Byte lengths stay well inside the 32-bit prefix.
-constexpr std::size_t kMaxBstrBytes = 0x7FFFFFF0u;
-
-// The block comes from the task allocator so that strings leaked across the
-// engine boundary show in runtime::CoTaskMemOutstanding().
-BSTR AllocBstrBytes(const void* data, std::size_t bytes) {
-  if (bytes > kMaxBstrBytes) return nullptr;
-  // Room for a whole zero character after an odd byte count as well.
-  const std::size_t tail = sizeof(OLECHAR) + (bytes & 1);
-  auto* block = static_cast<char*>(CoTaskMemAlloc(kBstrPrefix + bytes + tail));
-  if (!block) return nullptr;
-  const auto length = static_cast<std::uint32_t>(bytes);
-  std::memcpy(block, &length, kBstrPrefix);
-  char* text = block + kBstrPrefix;
-  if (data) {
-    std::memcpy(text, data, bytes);
-  } else {
-    std::memset(text, 0, bytes);
-  }
-  std::memset(text + bytes, 0, tail);
-  return reinterpret_cast<BSTR>(text);
-}
-
-std::uint32_t BstrBytes(BSTR text) {
-  std::uint32_t bytes = 0;
-  std::memcpy(&bytes, reinterpret_cast<const char*>(text) - kBstrPrefix, kBstrPrefix);
-  return bytes;
-}
-
-}  // namespace
 
 BSTR SysAllocString(const OLECHAR* text) {
   if (!text) return nullptr;
@@ -51,17 +19,17 @@ BSTR SysAllocString(const OLECHAR* text) {
 }
 
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
-  return AllocBstrBytes(text, static_cast<std::size_t>(length) * sizeof(OLECHAR));
+  return runtime::bstr::Alloc(text, static_cast<std::size_t>(length) * sizeof(OLECHAR));
 }
 
-BSTR SysAllocStringByteLen(const char* data, UINT bytes) { return AllocBstrBytes(data, bytes); }
+BSTR SysAllocStringByteLen(const char* data, UINT bytes) { return runtime::bstr::Alloc(data, bytes); }
 
-UINT SysStringLen(BSTR text) { return text ? BstrBytes(text) / sizeof(OLECHAR) : 0; }
+UINT SysStringLen(BSTR text) { return text ? runtime::bstr::Bytes(text) / sizeof(OLECHAR) : 0; }
 
-UINT SysStringByteLen(BSTR text) { return text ? BstrBytes(text) : 0; }
+UINT SysStringByteLen(BSTR text) { return text ? runtime::bstr::Bytes(text) : 0; }
 
 void SysFreeString(BSTR text) {
-  if (text) CoTaskMemFree(reinterpret_cast<char*>(text) - kBstrPrefix);
+  runtime::bstr::Free(text);
 }
 
 INT SysReAllocString(BSTR* target, const OLECHAR* text) {
@@ -90,7 +58,7 @@ INT SysReAllocStringLen(BSTR* target, const OLECHAR* text, UINT length) {
 namespace runtime {
 
 BSTR AllocBstr(std::u16string_view text) {
-  return AllocBstrBytes(text.empty() ? u"" : text.data(), text.size() * sizeof(OLECHAR));
+  return runtime::bstr::Alloc(text.empty() ? u"" : text.data(), text.size() * sizeof(OLECHAR));
 }
 
 String BstrToString(BSTR text) { return text ? String(text, SysStringLen(text)) : String(); }

@@ -75,6 +75,9 @@ inline std::vector<std::string> CallNames(const fake_engine::Engine& engine, std
   return names;
 }
 
+// The call the back end starts its engine with, in the fake's log.
+inline constexpr const char* kCreate = "CreateCoreWebView2EnvironmentWithOptions";
+
 inline const String kMessageA = kMessageLoaderMissing;
 inline const String kMessageB = kMessageEngineMissing;
 

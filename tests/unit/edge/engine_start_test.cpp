@@ -17,7 +17,6 @@ using fake_engine::Engine;
 using fake_engine::FailTimes;
 using fake_engine::FailWhen;
 
-constexpr const char* kCreate = "CreateCoreWebView2EnvironmentWithOptions";
 constexpr const char* kCreateController = "ICoreWebView2Environment::CreateCoreWebView2Controller";
 
 using EngineStart = EdgeTest;

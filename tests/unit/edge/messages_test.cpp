@@ -15,8 +15,6 @@ using fake_engine::Engine;
 using fake_engine::FailTimes;
 using fake_engine::FailWhen;
 
-constexpr const char* kCreate = "CreateCoreWebView2EnvironmentWithOptions";
-
 // A loader whose environment creation completes, with a failure, before it
 // returns; what it returns is the test's.
 HRESULT inlineCallResult = S_OK;

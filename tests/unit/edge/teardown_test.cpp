@@ -11,8 +11,6 @@ namespace {
 
 using fake_engine::Engine;
 
-constexpr const char* kCreate = "CreateCoreWebView2EnvironmentWithOptions";
-
 const std::vector<std::string> kWebViewRemovals = {
     "ICoreWebView2::remove_NavigationStarting",
     "ICoreWebView2::remove_NavigationCompleted",
