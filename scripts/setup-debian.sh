@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libgtk-3-dev libpng-dev libjpeg-dev libcpp-httplib-dev
-  chromium-headless-shell xvfb xauth
+  chromium-headless-shell chromium xvfb xauth
 )
 
 missing=()

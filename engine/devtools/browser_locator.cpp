@@ -18,7 +18,8 @@ namespace engine::devtools {
 
 namespace {
 
-constexpr std::string_view kBrowserNames[] = {"chromium-headless-shell", "chromium"};
+constexpr std::string_view kHeadlessFirst[] = {"chromium-headless-shell", "chromium"};
+constexpr std::string_view kWindowedFirst[] = {"chromium", "chromium-headless-shell"};
 
 bool IsExecutableFile(const std::string& path) {
   struct stat info {};
@@ -60,11 +61,12 @@ std::vector<std::string> SearchFolders() {
 
 }  // namespace
 
-std::optional<std::string> FindBrowserExecutable(std::string_view folder) {
+std::optional<std::string> FindBrowserExecutable(std::string_view folder, BrowserPreference preference) {
+  const auto& names = preference == BrowserPreference::kWindowed ? kWindowedFirst : kHeadlessFirst;
   if (!folder.empty()) {
     std::string given(folder);
     if (IsExecutableFile(given)) return given;
-    for (std::string_view name : kBrowserNames) {
+    for (std::string_view name : names) {
       std::string candidate = (std::filesystem::path(given) / name).string();
       if (IsExecutableFile(candidate)) return candidate;
     }
@@ -74,7 +76,7 @@ std::optional<std::string> FindBrowserExecutable(std::string_view folder) {
   // browser's pid from us, so the program itself wins over a script of the
   // same name found earlier (Debian's /usr/bin/chromium-headless-shell).
   std::vector<std::string> folders = SearchFolders();
-  for (std::string_view name : kBrowserNames) {
+  for (std::string_view name : names) {
     std::optional<std::string> script;
     for (const std::string& dir : folders) {
       std::string candidate = (std::filesystem::path(dir) / name).string();

@@ -47,9 +47,21 @@ void CloseFd(int& fd) {
 
 }  // namespace
 
+bool IsHeadlessShell(const std::string& executable) {
+  return std::filesystem::path(executable).filename() == "chromium-headless-shell";
+}
+
 std::vector<std::string> BrowserCommandLine(const LaunchOptions& options) {
   std::vector<std::string> args{options.executable};
-  if (std::filesystem::path(options.executable).filename() != "chromium-headless-shell") {
+  const bool headlessShell = IsHeadlessShell(options.executable);
+  const bool windowed = options.windowed && !headlessShell;
+  if (windowed) {
+    // Windows come only when a page asks for one, on X11 whatever the
+    // session prefers (they are embedded as X windows); the profile's
+    // passwords stay out of the desktop's keyring, which may prompt.
+    args.insert(args.end(), {"--ozone-platform=x11", "--no-startup-window", "--no-default-browser-check",
+                             "--password-store=basic"});
+  } else if (!headlessShell) {
     args.emplace_back("--headless");
   }
   args.insert(args.end(), {"--remote-debugging-pipe", "--no-first-run", "--disable-background-networking",
@@ -57,7 +69,11 @@ std::vector<std::string> BrowserCommandLine(const LaunchOptions& options) {
   args.push_back("--user-data-dir=" + options.userDataFolder);
   if (!options.language.empty()) args.push_back("--lang=" + options.language);
   if (options.displayScale > 1) args.push_back("--force-device-scale-factor=" + std::to_string(options.displayScale));
-  if (geteuid() == 0) args.emplace_back("--no-sandbox");  // the sandbox refuses to run as root
+  if (geteuid() == 0) {
+    args.emplace_back("--no-sandbox");  // the sandbox refuses to run as root
+    // The browser would say so in a bar across the page it shows.
+    if (windowed) args.emplace_back("--test-type");
+  }
   args.insert(args.end(), options.extraArguments.begin(), options.extraArguments.end());
   return args;
 }

@@ -20,10 +20,17 @@ struct LaunchOptions {
   // Display pixels per CSS pixel of everything the browser draws, frames
   // included; 1 leaves the browser's own.
   int displayScale = 1;
+  // Pages get top-level windows of their own on the X11 display (no effect
+  // with the headless shell, which has none).
+  bool windowed = false;
 };
 
+// Whether the executable is the headless shell, which draws only off screen.
+bool IsHeadlessShell(const std::string& executable);
+
 // The switches the browser gets, in order: a closed network must hear nothing
-// from it, and `--headless` is added unless the executable is the headless shell.
+// from it; `--headless` is added unless the executable is the headless shell
+// or the browser is to draw into windows of its own.
 std::vector<std::string> BrowserCommandLine(const LaunchOptions& options);
 
 class BrowserProcess {

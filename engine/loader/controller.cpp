@@ -7,6 +7,7 @@
 #include "runtime/window/pixels.h"
 #include "runtime/window/window_backend.h"
 #include "runtime/window/messages.h"
+#include "runtime/window/native_windows.h"
 
 namespace engine::loader {
 
@@ -27,6 +28,7 @@ void Controller::OpenWindow() {
   callbacks.lostFocus = [this] { LostFocus(); };
   auto window = std::make_unique<ViewWindow>(parent_, bounds_, visible_, std::move(callbacks));
   window_ = window->IsOpen() ? std::move(window) : nullptr;
+  if (window_ && view_->NativeWindow() != 0) EmbedNativeWindow(window_->Handle(), view_->NativeWindow());
   UpdateViewport();
   UpdateFrames();
 }
@@ -46,6 +48,15 @@ void Controller::UpdateViewport() {
 }
 
 void Controller::UpdateFrames() {
+  // A page in a window of its own draws there while it is shown.
+  if (view_->NativeWindow() != 0) {
+    const bool shown = !closed_ && window_ && visible_;
+    if (shown != browserWindowShown_) {
+      browserWindowShown_ = shown;
+      view_->ShowBrowserWindow(shown);
+    }
+    return;
+  }
   // A headless window shows nothing: no frames are made for it.
   const bool onDisplay = std::string_view(runtime::CurrentWindowBackend().Name()) != "headless";
   const bool wanted = !closed_ && window_ && visible_ && onDisplay && bounds_.Width() > 0 && bounds_.Height() > 0;

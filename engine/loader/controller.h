@@ -54,7 +54,9 @@ class Controller final : public runtime::ComObject<ICoreWebView2Controller4> {
   HRESULT Usable() const;
   void OpenWindow();
   // Frames flow while the window is there, shown, on a display, and sized;
-  // they come at the display's scale, one frame pixel per display pixel.
+  // they come at the display's scale, one frame pixel per display pixel. A
+  // page in a window of its own (embedded in the view's) draws there itself
+  // while the view is shown, and is minimized otherwise.
   void UpdateFrames();
   // The display pixels per CSS pixel where the window is (1 without one).
   int DisplayScale() const;
@@ -71,6 +73,7 @@ class Controller final : public runtime::ComObject<ICoreWebView2Controller4> {
   bool focused_ = false;
   bool allowExternalDrop_ = true;
   bool framesFlowing_ = false;
+  bool browserWindowShown_ = true;  // as the page's own window is opened
   PixelSize framesSize_{};  // display pixels
   PixelSize viewportSize_{};  // CSS pixels
   int viewportScale_ = 1;

@@ -74,6 +74,7 @@ HRESULT Environment::Start(CompletedHandler* handler) {
   options.userDataFolder = settings_.userDataFolder;
   options.extraArguments = settings_.arguments;
   options.language = settings_.language;
+  options.windowed = settings_.windowed;
   // Frames come at the scale the browser draws at, whatever the page is
   // told: on a scaled display the browser draws at the display's scale.
   displayScale_ = std::max(1, static_cast<int>(GetDpiForSystem() / 96));

@@ -31,6 +31,9 @@ struct EnvironmentSettings {
   std::vector<std::string> arguments;
   std::string language;
   std::string targetVersion;  // the lowest browser version the host accepts; empty: any
+  // Pages get windows of their own, which the views embed (a display that
+  // takes in other programs' windows, and a browser that can draw into them).
+  bool windowed = false;
 };
 
 class Environment final : public runtime::ComObject<ICoreWebView2Environment7> {
@@ -61,6 +64,7 @@ class Environment final : public runtime::ComObject<ICoreWebView2Environment7> {
   // Display pixels per CSS pixel the browser draws at: the display's scale
   // when it started.
   int displayScale() const { return displayScale_; }
+  bool windowed() const { return settings_.windowed; }
   void AddView(WebView* view) { views_.push_back(view); }
   void RemoveView(WebView* view) { std::erase(views_, view); }
 

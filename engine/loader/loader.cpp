@@ -3,15 +3,20 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/devtools/browser_locator.h"
+#include "engine/devtools/browser_process.h"
 #include "engine/loader/command_line.h"
 #include "engine/loader/environment.h"
 #include "engine/loader/version_check.h"
 #include "runtime/com/task_memory.h"
 #include "runtime/window/messages.h"
+#include "runtime/window/native_windows.h"
 
 #define VUV_LOADER_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -48,6 +53,24 @@ bool MakeFolder(const std::string& folder) {
   return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Pages in windows of their own, embedded in the views, rather than frames:
+// asked for with VUV_BROWSER_WINDOWS=1, on a display that takes in other
+// programs' windows. The pages are then drawn live, without being copied
+// frame by frame; keyboard focus and pointer shapes still need work there.
+bool BrowserWindowsWanted() {
+  const char* wanted = std::getenv("VUV_BROWSER_WINDOWS");
+  return wanted && std::string_view(wanted) == "1" && CanEmbedNativeWindows();
+}
+
+// Where pages get windows of their own, the browser that can draw into
+// windows comes first.
+std::optional<std::string> FindEngineBrowser(LPCWSTR browserExecutableFolder) {
+  using engine::devtools::BrowserPreference;
+  return engine::devtools::FindBrowserExecutable(
+      runtime::ToUtf8(runtime::FromWStr(browserExecutableFolder)),
+      BrowserWindowsWanted() ? BrowserPreference::kWindowed : BrowserPreference::kHeadless);
+}
+
 HRESULT CreateEnvironment(LPCWSTR browserExecutableFolder, LPCWSTR userDataFolder,
                           ICoreWebView2EnvironmentOptions* options,
                           ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
@@ -71,9 +94,10 @@ HRESULT CreateEnvironment(LPCWSTR browserExecutableFolder, LPCWSTR userDataFolde
     if (!engine::loader::SplitArguments(arguments, &settings.arguments)) return E_INVALIDARG;
   }
 
-  auto executable = engine::devtools::FindBrowserExecutable(runtime::ToUtf8(runtime::FromWStr(browserExecutableFolder)));
+  auto executable = FindEngineBrowser(browserExecutableFolder);
   if (!executable) return kNoBrowser;
   settings.executable = std::move(*executable);
+  settings.windowed = BrowserWindowsWanted() && !engine::devtools::IsHeadlessShell(settings.executable);
 
   if (!MakeFolder(settings.userDataFolder)) return E_INVALIDARG;
 
@@ -92,7 +116,7 @@ VUV_LOADER_EXPORT HRESULT GetAvailableCoreWebView2BrowserVersionString(LPCWSTR b
   if (!versionInfo) return E_POINTER;
   *versionInfo = nullptr;
   try {
-    auto executable = engine::devtools::FindBrowserExecutable(runtime::ToUtf8(runtime::FromWStr(browserExecutableFolder)));
+    auto executable = FindEngineBrowser(browserExecutableFolder);
     if (!executable) return kNoBrowser;
     auto version = engine::devtools::BrowserVersion(*executable);
     // A file that does not run as a browser is no browser.

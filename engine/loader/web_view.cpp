@@ -21,10 +21,6 @@ namespace {
 
 constexpr HRESULT kNotUsable = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 
-// What a completion gets when the browser gave no answer.
-HRESULT FailureOf(const engine::devtools::CommandResponse& response) {
-  return response.error && response.error->browserGone ? kNotUsable : E_FAIL;
-}
 
 bool HasScheme(const std::string& uri) {
   static const std::regex scheme("^[A-Za-z][A-Za-z0-9+.-]*:.+");
@@ -64,7 +60,7 @@ void WebView::Start(ReadyCallback ready) {
     ready(hr);
   };
   connection_->SendCommand(
-      "Target.createTarget", {{"url", "about:blank"}}, {},
+      "Target.createTarget", environment_->windowed() ? BrowserWindowTarget() : Json{{"url", "about:blank"}}, {},
       [token = Token(), this, finish](const Response& created) {
         if (token.expired()) return;
         if (!created.ok()) return finish(FailureOf(created));
@@ -79,40 +75,49 @@ void WebView::Start(ReadyCallback ready) {
                   sessionId_, {}, [token, this](const std::string& method, const Json& params) {
                     if (!token.expired()) OnEvent(method, params);
                   });
-              // The session takes commands in order: the last answer means
-              // all are done; any failure fails the creation.
-              auto failure = std::make_shared<HRESULT>(S_OK);
-              const std::vector<std::pair<std::string, Json>> setup = {
-                  {"Page.enable", Json::object()},
-                  {"Page.setLifecycleEventsEnabled", {{"enabled", true}}},
-                  {"Runtime.enable", Json::object()},
-                  {"Network.enable", Json::object()},
-                  {"Inspector.enable", Json::object()},
-                  // Keyboard input reaches the page even though the browser
-                  // has no focused window of its own.
-                  {"Emulation.setFocusEmulationEnabled", {{"enabled", true}}},
-                  // Documents wait for NavigationStarting; the host objects'
-                  // address is answered by the view itself.
-                  {"Fetch.enable",
-                   {{"patterns", Json::array({{{"urlPattern", "*"}, {"resourceType", "Document"},
-                                               {"requestStage", "Request"}},
-                                              {{"urlPattern", kHostObjectUrlPattern}, {"requestStage", "Request"}}})}}},
-                  {"Runtime.addBinding", {{"name", kTitleBinding}}},
-                  {"Page.addScriptToEvaluateOnNewDocument", {{"source", TitleObserverScript()}, {"runImmediately", true}}},
-                  {"Runtime.addBinding", {{"name", kCursorBinding}}},
-                  {"Page.addScriptToEvaluateOnNewDocument", {{"source", CursorReporterScript()}, {"runImmediately", true}}},
-                  {"Runtime.addBinding", {{"name", kHostObjectBinding}}},
-                  {"Page.addScriptToEvaluateOnNewDocument", {{"source", HostObjectProxyScript()}, {"runImmediately", true}}},
-              };
-              for (std::size_t i = 0; i < setup.size(); ++i) {
-                const bool last = i + 1 == setup.size();
-                Send(setup[i].first, setup[i].second, [failure, last, finish](const Response& response) {
-                  if (!response.ok() && SUCCEEDED(*failure)) *failure = FailureOf(response);
-                  if (last) finish(*failure);
-                });
-              }
+              if (!environment_->windowed()) return SetUpSession(finish);
+              FindBrowserWindow([token, this, finish](HRESULT found) {
+                if (token.expired()) return;
+                if (FAILED(found)) return finish(found);
+                SetUpSession(finish);
+              });
             });
       });
+}
+
+void WebView::SetUpSession(const ReadyCallback& finish) {
+  // The session takes commands in order: the last answer means
+  // all are done; any failure fails the creation.
+  auto failure = std::make_shared<HRESULT>(S_OK);
+  const std::vector<std::pair<std::string, Json>> setup = {
+      {"Page.enable", Json::object()},
+      {"Page.setLifecycleEventsEnabled", {{"enabled", true}}},
+      {"Runtime.enable", Json::object()},
+      {"Network.enable", Json::object()},
+      {"Inspector.enable", Json::object()},
+      // Keyboard input reaches the page even though the browser
+      // has no focused window of its own.
+      {"Emulation.setFocusEmulationEnabled", {{"enabled", true}}},
+      // Documents wait for NavigationStarting; the host objects'
+      // address is answered by the view itself.
+      {"Fetch.enable",
+       {{"patterns", Json::array({{{"urlPattern", "*"}, {"resourceType", "Document"},
+                                   {"requestStage", "Request"}},
+                                  {{"urlPattern", kHostObjectUrlPattern}, {"requestStage", "Request"}}})}}},
+      {"Runtime.addBinding", {{"name", kTitleBinding}}},
+      {"Page.addScriptToEvaluateOnNewDocument", {{"source", TitleObserverScript()}, {"runImmediately", true}}},
+      {"Runtime.addBinding", {{"name", kCursorBinding}}},
+      {"Page.addScriptToEvaluateOnNewDocument", {{"source", CursorReporterScript()}, {"runImmediately", true}}},
+      {"Runtime.addBinding", {{"name", kHostObjectBinding}}},
+      {"Page.addScriptToEvaluateOnNewDocument", {{"source", HostObjectProxyScript()}, {"runImmediately", true}}},
+  };
+  for (std::size_t i = 0; i < setup.size(); ++i) {
+    const bool last = i + 1 == setup.size();
+    Send(setup[i].first, setup[i].second, [failure, last, finish](const Response& response) {
+      if (!response.ok() && SUCCEEDED(*failure)) *failure = FailureOf(response);
+      if (last) finish(*failure);
+    });
+  }
 }
 
 void WebView::Close() {
@@ -156,6 +161,10 @@ void WebView::OnBrowserGone() {
   processFailed_.Raise(static_cast<ICoreWebView2*>(this), args.Get());
 }
 
+HRESULT WebView::FailureOf(const Response& response) {
+  return response.error && response.error->browserGone ? kNotUsable : E_FAIL;
+}
+
 HRESULT WebView::Usable() const {
   if (closed_ || gone_ || !connection_->IsConnected()) return kNotUsable;
   return S_OK;
@@ -195,7 +204,8 @@ void WebView::OnEvent(const std::string& method, const Json& params) {
 }
 
 void WebView::SetViewport(int width, int height, int scale) {
-  if (FAILED(Usable())) return;
+  // A page in a window of its own takes the window's size.
+  if (FAILED(Usable()) || nativeWindow_ != 0) return;
   if (width <= 0 || height <= 0) {
     Send("Emulation.clearDeviceMetricsOverride", Json::object());
     return;

@@ -14,6 +14,8 @@
 // downloads, printing, context menus, the DevTools and task manager windows)
 // answer E_NOTIMPL; their events already accept registration and removal.
 
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -83,6 +85,13 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   using CursorHandler = std::function<void(const std::string& name)>;
   void SetCursorHandler(CursorHandler handler) { cursorHandler_ = std::move(handler); }
   const std::string& sessionId() const { return sessionId_; }
+  // The page's own window where the browser draws into windows of its own
+  // (browser_window.cpp); 0 when the view shows frames instead.
+  std::uint64_t NativeWindow() const { return nativeWindow_; }
+  // Asked to minimize while the view is hidden (the view unmaps it, so
+  // nothing it draws reaches the display); shown, it fills its window again
+  // without the browser's bars.
+  void ShowBrowserWindow(bool shown);
 
   // ICoreWebView2
   HRESULT get_Settings(ICoreWebView2Settings** settings) override;
@@ -194,6 +203,17 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   void ReleaseHeld();
   std::weak_ptr<int> Token() const { return alive_; }
 
+  static HRESULT FailureOf(const Response& response);
+  // The protocol setup every page gets before it is handed out.
+  void SetUpSession(const ReadyCallback& finish);
+  // The page's own window (browser_window.cpp): opened off screen, without
+  // the browser's bars, and found among the display's windows by a mark put
+  // in the page's title while it is looked for.
+  static Json BrowserWindowTarget();
+  void FindBrowserWindow(std::function<void(HRESULT)> done);
+  void LookForBrowserWindow(const std::string& mark, std::chrono::steady_clock::time_point deadline,
+                            std::function<void(HRESULT)> done);
+
   void OnEvent(const std::string& method, const Json& params);
   void HandleEvent(const std::string& method, const Json& params);
   // Navigation tracking (navigation_events.cpp).
@@ -253,6 +273,8 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   std::uint64_t framesStart_ = 0;  // which StartFrames the frames belong to
   bool framesSeen_ = false;        // a screencast frame came since then
   CursorHandler cursorHandler_;
+  std::uint64_t nativeWindow_ = 0;
+  int browserWindowId_ = 0;  // the browser's own number for that window
   int holds_ = 0;
   std::deque<std::pair<std::string, Json>> held_;
 

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/window/gtk_embedded_window.h"
 #include "runtime/window/gtk_internal.h"
 #include "runtime/window/window_backend.h"
 
@@ -52,6 +53,8 @@ struct NativeWindow {
   String text;
   std::string cursor = "default";
   std::shared_ptr<cairo_surface_t> pixels;
+  // Another program's window shown as the content.
+  std::unique_ptr<gtk::EmbeddedWindow> embedded;
   // Sizes handed to gtk_window_resize that the display has not shown yet: an
   // allocation of one of them is our own request arriving, anything else is
   // the user's or the window manager's doing.
@@ -113,6 +116,7 @@ class GtkWindowBackend final : public WindowBackend {
       if (!native) return;
       native->visible = visible;
       gtk_widget_set_visible(native->window ? native->window : native->area, visible);
+      ShowEmbedded(*native);
     });
   }
 
@@ -263,6 +267,36 @@ class GtkWindowBackend final : public WindowBackend {
     });
   }
 
+  bool CanEmbedNativeWindows() override { return gtk::IsX11Display(); }
+
+  std::uint64_t FindNativeWindow(const std::string& titlePrefix) override {
+    if (!OnGtkThread()) return 0;
+    const std::uint64_t found = gtk::FindTopLevelByTitle(titlePrefix);
+    for (const auto& [hwnd, native] : windows_) {
+      if (native.embedded && native.embedded->Id() == found) return 0;  // ours already
+    }
+    return found;
+  }
+
+  bool EmbedNativeWindow(HWND hwnd, std::uint64_t nativeWindow) override {
+    if (!OnGtkThread() || !gtk::IsX11Display()) return false;
+    NativeWindow* native = Find(hwnd);
+    if (!native) return false;
+    native->embedded.reset();  // lets the one before go
+    if (nativeWindow == 0) return true;
+    for (auto& [other, record] : windows_) {
+      if (record.embedded && record.embedded->Id() == nativeWindow) record.embedded.reset();
+    }
+    native->embedded = std::make_unique<gtk::EmbeddedWindow>(nativeWindow);
+    ShowEmbedded(*native);
+    return true;
+  }
+
+  std::uint64_t EmbeddedNativeWindow(HWND hwnd) override {
+    const NativeWindow* native = OnGtkThread() ? Find(hwnd) : nullptr;
+    return native && native->embedded ? native->embedded->Id() : 0;
+  }
+
   GtkWidget* ClientWidget(HWND hwnd) {
     const NativeWindow* native = OnGtkThread() ? Find(hwnd) : nullptr;
     return native ? native->area : nullptr;
@@ -319,6 +353,7 @@ class GtkWindowBackend final : public WindowBackend {
     g_signal_connect(native.area, "draw", G_CALLBACK(&GtkWindowBackend::OnDraw), ToPointer(hwnd));
     g_signal_connect(native.area, "size-allocate", G_CALLBACK(&GtkWindowBackend::OnAllocated), ToPointer(hwnd));
     g_signal_connect_after(native.area, "realize", G_CALLBACK(&GtkWindowBackend::OnRealized), ToPointer(hwnd));
+    g_signal_connect(native.area, "unrealize", G_CALLBACK(&GtkWindowBackend::OnUnrealized), ToPointer(hwnd));
     gtk::ConnectClientInput(native.area, hwnd);
     native.parent = Find(params.parent) ? params.parent : 0;
     native.bounds = params.bounds;
@@ -341,6 +376,7 @@ class GtkWindowBackend final : public WindowBackend {
   }
 
   static void Release(NativeWindow& native) {
+    native.embedded.reset();
     Detach(native);
     gtk_widget_destroy(native.area);
     g_object_unref(native.area);
@@ -394,6 +430,9 @@ class GtkWindowBackend final : public WindowBackend {
       gtk_layout_move(GTK_LAYOUT(holder), native.area, bounds.left, bounds.top);
     }
     gtk_widget_set_size_request(native.area, bounds.Width(), bounds.Height());
+    // A hidden widget is not laid out again by itself: shown, it would keep
+    // the size it had.
+    gtk_widget_queue_resize(native.area);
   }
 
   static gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer data) {
@@ -427,14 +466,31 @@ class GtkWindowBackend final : public WindowBackend {
   }
 
   static void OnRealized(GtkWidget*, gpointer data) {
-    if (const NativeWindow* native = active ? active->Find(ToHwnd(data)) : nullptr) ShowCursor(*native);
+    NativeWindow* native = active ? active->Find(ToHwnd(data)) : nullptr;
+    if (!native) return;
+    ShowCursor(*native);
+    ShowEmbedded(*native);
   }
 
-  // A top-level window's client area got a size from the display.
+  // The client area's window is about to go (the window is destroyed or
+  // moves to another parent): an embedded window must not go with it.
+  static void OnUnrealized(GtkWidget*, gpointer data) {
+    NativeWindow* native = active ? active->Find(ToHwnd(data)) : nullptr;
+    if (native && native->embedded) native->embedded->LetGo();
+  }
+
+  static void ShowEmbedded(NativeWindow& native) {
+    if (native.embedded && gtk_widget_get_realized(native.area)) native.embedded->Show(native.area, native.visible);
+  }
+
+  // A client area got its size: an embedded window follows it; a top-level
+  // window's size may be the display's doing.
   static void OnAllocated(GtkWidget*, GdkRectangle* allocation, gpointer data) {
     const HWND hwnd = ToHwnd(data);
     NativeWindow* native = active ? active->Find(hwnd) : nullptr;
-    if (!native || !native->window) return;
+    if (!native) return;
+    ShowEmbedded(*native);
+    if (!native->window) return;
     auto& asked = native->sizesAsked;
     const auto it = std::find(asked.begin(), asked.end(), std::pair{allocation->width, allocation->height});
     if (it != asked.end()) {

@@ -51,6 +51,13 @@ class WindowBackend {
   // pixels.h for the format. Without a display there is nothing to show.
   virtual void BlitPixels(HWND /*hwnd*/, const std::uint32_t* /*pixels*/, int /*width*/, int /*height*/,
                           int /*stride*/) {}
+
+  // Other programs' windows as content (see native_windows.h); a display
+  // that cannot take them in answers no.
+  virtual bool CanEmbedNativeWindows() { return false; }
+  virtual std::uint64_t FindNativeWindow(const std::string& /*titlePrefix*/) { return 0; }
+  virtual bool EmbedNativeWindow(HWND /*hwnd*/, std::uint64_t /*nativeWindow*/) { return false; }
+  virtual std::uint64_t EmbeddedNativeWindow(HWND /*hwnd*/) { return 0; }
 };
 
 // The back end in use. Until one is installed the headless back end serves.

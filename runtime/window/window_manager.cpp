@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "runtime/window/message_queue_internal.h"
+#include "runtime/window/native_windows.h"
 #include "runtime/window/pixels.h"
 #include "runtime/window/window.h"
 #include "runtime/window/window_backend.h"
@@ -649,6 +650,19 @@ BOOL BlitWindowPixels(HWND hwnd, const std::uint32_t* pixels, int width, int hei
   Backend().BlitPixels(hwnd, pixels, width, height, stride);
   return TRUE;
 }
+
+BOOL CanEmbedNativeWindows() { return Backend().CanEmbedNativeWindows() ? TRUE : FALSE; }
+
+std::uint64_t FindNativeWindow(const std::string& titlePrefix) {
+  return titlePrefix.empty() ? 0 : Backend().FindNativeWindow(titlePrefix);
+}
+
+BOOL EmbedNativeWindow(HWND hwnd, std::uint64_t nativeWindow) {
+  if (!IsWindow(hwnd)) return FALSE;
+  return Backend().EmbedNativeWindow(hwnd, nativeWindow) ? TRUE : FALSE;
+}
+
+std::uint64_t GetEmbeddedNativeWindow(HWND hwnd) { return IsWindow(hwnd) ? Backend().EmbeddedNativeWindow(hwnd) : 0; }
 
 namespace runtime {
 

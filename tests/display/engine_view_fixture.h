@@ -54,7 +54,8 @@ class EngineView : public DisplayTest {
     ASSERT_NE(create, nullptr);
     HRESULT result = kPending;
     const std::u16string folder = runtime::FromUtf8(profile_.path());
-    ASSERT_EQ(create(nullptr, folder.c_str(), nullptr,
+    const std::u16string browser = BrowserFolder();
+    ASSERT_EQ(create(browser.empty() ? nullptr : browser.c_str(), folder.c_str(), nullptr,
                      MakeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
                          [&](HRESULT error, ICoreWebView2Environment* environment) {
                            result = error;
@@ -131,10 +132,27 @@ class EngineView : public DisplayTest {
     Click(topLevel, at.x, at.y);
   }
 
+  // The browser to drive; empty: the one the display prefers.
+  virtual std::u16string BrowserFolder() const { return {}; }
+
   test_support::LocalSite site_;
   TempFolder profile_{"vuv-display-"};
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> webView_;
   HWND host_ = 0;
+};
+
+// Pages in windows of their own, embedded in the views (the browser that
+// can draw into windows, asked for by the environment switch).
+class EngineViewOwnWindow : public EngineView {
+ protected:
+  void SetUp() override {
+    setenv("VUV_BROWSER_WINDOWS", "1", 1);
+    EngineView::SetUp();
+  }
+  void TearDown() override {
+    EngineView::TearDown();
+    unsetenv("VUV_BROWSER_WINDOWS");
+  }
 };

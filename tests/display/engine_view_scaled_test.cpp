@@ -1,6 +1,6 @@
 // The engine's view on a display that scales by 2 (run with GDK_SCALE=2):
 // the page is laid out in the window's units and painted in the display's
-// pixels.
+// pixels, as frames or in a window of its own.
 
 #include <cstdint>
 #include <string>
@@ -10,7 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "runtime/com/task_memory.h"
+#include "runtime/window/native_windows.h"
 #include "tests/display/engine_view_fixture.h"
+// Last: Xlib's macros would spoil the runtime's names.
+#include "tests/display/x_windows.h"
 
 namespace {
 
@@ -30,6 +33,7 @@ std::pair<int, int> JpegSize(std::string_view bytes) {
 }
 
 using EngineViewAtScale2 = EngineView;
+using OwnWindowAtScale2 = EngineViewOwnWindow;
 
 TEST_F(EngineViewAtScale2, ThePageIsLaidOutInUnitsAndPaintedInDisplayPixels) {
   GdkWindow* window = ShownTopLevel(host_);
@@ -70,4 +74,22 @@ TEST_F(EngineViewAtScale2, ThePageIsLaidOutInUnitsAndPaintedInDisplayPixels) {
   receiver->remove_DevToolsProtocolEventReceived(token);
 }
 
+TEST_F(OwnWindowAtScale2, ThePageIsLaidOutInUnitsAndItsWindowHasDisplayPixels) {
+  GdkWindow* window = ShownTopLevel(host_);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(gdk_window_get_scale_factor(window), 2) << "run with GDK_SCALE=2";
+  site_.Page("/halves.html",
+             "<body style=\"margin:0\"><div style=\"width:200px;height:300px;background:#2040c0\"></div></body>");
+  ASSERT_TRUE(Navigate(site_.Url("/halves.html")));
+  EXPECT_EQ(Eval(u"[window.innerWidth, window.innerHeight, window.devicePixelRatio].join()"), "\"400,300,2\"");
+  const std::uint64_t own = GetEmbeddedNativeWindow(View());
+  ASSERT_NE(own, 0u);
+  EXPECT_TRUE(WaitLong([&] { return XSizeOf(own) == std::pair{800, 600}; }))
+      << "its window is " << XSizeOf(own).first << " x " << XSizeOf(own).second;
+  EXPECT_TRUE(WaitLong([&] { return Near(ColourAt(window, 100, 150), 0x2040c0); }))
+      << std::hex << ColourAt(window, 100, 150);
+  EXPECT_TRUE(Near(ColourAt(window, 300, 150), 0xffffff)) << std::hex << ColourAt(window, 300, 150);
+}
+
 }  // namespace
+

@@ -1,35 +1,66 @@
-// The engine's view on a display: the page's frames painted into the view's
-// window inside the host window, following visibility; input and the
+// The engine's view on a display: the page painted into the view's window
+// inside the host window (drawn by the browser into a window of its own
+// embedded there, or as frames), following visibility; input and the
 // pointer's shape through the display.
 
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "runtime/window/native_windows.h"
 #include "tests/display/engine_view_fixture.h"
 // Last: Xlib's macros would spoil the runtime's names.
 #include "tests/display/x_windows.h"
 
 namespace {
 
-TEST_F(EngineView, ThePageIsPaintedIntoTheHostWindowAndFollowsVisibility) {
-  GdkWindow* window = ShownTopLevel(host_);
+// The same on both ways of showing the page: its own window embedded in the
+// view's, and frames painted into the view's.
+template <class Fixture>
+class ShownBothWays : public Fixture {};
+using BothWays = ::testing::Types<EngineViewOwnWindow, EngineView>;
+TYPED_TEST_SUITE(ShownBothWays, BothWays);
+
+TYPED_TEST(ShownBothWays, ThePageIsPaintedIntoTheHostWindowAndFollowsVisibility) {
+  GdkWindow* window = this->ShownTopLevel(this->host_);
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(Navigate(site_.Url("/green.html")));
+  ASSERT_TRUE(this->Navigate(this->site_.Url("/green.html")));
   EXPECT_TRUE(WaitLong([&] { return Near(ColourAt(window, 200, 150), 0x20a040); }))
       << std::hex << "the page's colour never showed; pixel is " << ColourAt(window, 200, 150);
 
-  ASSERT_NE(View(), HWND{0});
-  GtkWidget* view = runtime::GtkClientWidget(View());
+  ASSERT_NE(this->View(), HWND{0});
+  GtkWidget* view = runtime::GtkClientWidget(this->View());
   ASSERT_NE(view, nullptr);
-  ASSERT_EQ(controller_->put_IsVisible(FALSE), S_OK);
+  ASSERT_EQ(this->controller_->put_IsVisible(FALSE), S_OK);
   EXPECT_TRUE(WaitLong([&] { return !gtk_widget_get_visible(view); })) << "hiding left the view on screen";
 
   // Shown again, it shows what the page became meanwhile.
-  webView_->ExecuteScript(u"document.body.style.background = '#c03020'", nullptr);
-  ASSERT_EQ(controller_->put_IsVisible(TRUE), S_OK);
+  this->webView_->ExecuteScript(u"document.body.style.background = '#c03020'", nullptr);
+  ASSERT_EQ(this->controller_->put_IsVisible(TRUE), S_OK);
   EXPECT_TRUE(WaitLong([&] { return Near(ColourAt(window, 200, 150), 0xc03020); }))
       << std::hex << "pixel is " << ColourAt(window, 200, 150);
+}
+
+TEST_F(EngineViewOwnWindow, ThePageHasAWindowOfItsOwnInTheViewUnmappedWhileTheViewIsHidden) {
+  GdkWindow* window = ShownTopLevel(host_);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(Navigate(site_.Url("/green.html")));
+  const std::uint64_t own = GetEmbeddedNativeWindow(View());
+  ASSERT_NE(own, 0u) << "the page has no window of its own in the view";
+  GdkWindow* viewWindow = gtk_layout_get_bin_window(GTK_LAYOUT(runtime::GtkClientWidget(View())));
+  EXPECT_EQ(XParentOf(own), GDK_WINDOW_XID(viewWindow));
+  EXPECT_TRUE(XIsMapped(own));
+  // The whole view, without the browser's bars.
+  EXPECT_EQ(Eval(u"[window.innerWidth, window.innerHeight].join()"), "\"400,300\"");
+
+  ASSERT_EQ(controller_->put_IsVisible(FALSE), S_OK);
+  EXPECT_TRUE(WaitLong([&] { return !XIsMapped(own); })) << "the page's window stayed on the display";
+  webView_->ExecuteScript(u"document.body.style.background = '#c03020'", nullptr);
+  ASSERT_EQ(controller_->put_IsVisible(TRUE), S_OK);
+  EXPECT_TRUE(WaitLong([&] { return XIsMapped(own); }));
+  EXPECT_TRUE(WaitLong([&] { return Near(ColourAt(window, 200, 150), 0xc03020); }))
+      << std::hex << "pixel is " << ColourAt(window, 200, 150);
+  EXPECT_EQ(Eval(u"[window.innerWidth, window.innerHeight].join()"), "\"400,300\"");
 }
 
 TEST_F(EngineView, HidingTheViewStopsItsFramesAndShowingStartsThemAgain) {
@@ -87,7 +118,7 @@ TEST_F(EngineView, AClickReachesThePageAndGivesTheViewTheFocus) {
   EXPECT_TRUE(WaitLong([&] { return Eval(u"document.getElementById('b').textContent") == "\"pressed 1\""; }))
       << "the button says " << Eval(u"document.getElementById('b').textContent");
   EXPECT_EQ(GetFocus(), View()) << "a click gives the view the keyboard focus";
-  EXPECT_TRUE(PumpMessagesUntil([&] { return gotFocus == 1; }, std::chrono::seconds(5)));
+  EXPECT_TRUE(PumpMessagesUntil([&] { return gotFocus == 1; }, std::chrono::seconds(5))) << "GotFocus came " << gotFocus << " times";
   controller_->remove_GotFocus(token);
 }
 

@@ -4,7 +4,9 @@
 
 #include <gdk/gdkx.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <X11/Xatom.h>
@@ -96,3 +98,31 @@ inline void XMovePointer(int x, int y) {
   XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
   XFlush(display);
 }
+
+// The window's parent; 0 when it is gone.
+inline std::uint64_t XParentOf(std::uint64_t window) {
+  XErrorsIgnored ignored;
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(TestXDisplay(), window, &root, &parent, &children, &count)) return 0;
+  if (children) XFree(children);
+  return parent;
+}
+
+// Whether the window is mapped (whatever its ancestors).
+inline bool XIsMapped(std::uint64_t window) {
+  XErrorsIgnored ignored;
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(TestXDisplay(), window, &attributes) && attributes.map_state != IsUnmapped;
+}
+
+// The window's size in display pixels; 0 x 0 when it is gone.
+inline std::pair<int, int> XSizeOf(std::uint64_t window) {
+  XErrorsIgnored ignored;
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(TestXDisplay(), window, &attributes)) return {0, 0};
+  return {attributes.width, attributes.height};
+}
+

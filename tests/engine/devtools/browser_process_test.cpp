@@ -24,15 +24,26 @@ bool Reaped(pid_t pid) {
   return waitpid(pid, &status, WNOHANG) == -1 && errno == ECHILD;
 }
 
-TEST(BrowserCommandLine, KeepsTheBrowserQuietAndHeadless) {
+TEST(BrowserCommandLine, KeepsTheBrowserQuietAndHeadlessUnlessItDrawsIntoWindows) {
   struct Case {
     std::string executable;
+    bool windowed;
     bool addsHeadless;
+    bool drawsIntoWindows;  // X11 windows, none at start
   };
-  const Case cases[] = {{"/usr/bin/chromium-headless-shell", false}, {"/usr/bin/chromium", true}};
+  const Case cases[] = {{"/usr/bin/chromium-headless-shell", false, false, false},
+                        {"/usr/bin/chromium", false, true, false},
+                        {"/usr/lib/chromium/chromium", true, false, true},
+                        // The headless shell has no windows to draw into.
+                        {"/usr/bin/chromium-headless-shell", true, false, false}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.executable + (c.windowed ? " windowed" : ""));
     LaunchOptions options{c.executable, "/tmp/profile", {"--window-size=800,600", "--mute-audio"}, "de-DE"};
+    options.windowed = c.windowed;
     std::vector<std::string> args = BrowserCommandLine(options);
+    for (const char* windowSwitch : {"--ozone-platform=x11", "--no-startup-window", "--password-store=basic"}) {
+      EXPECT_EQ(Has(args, windowSwitch), c.drawsIntoWindows) << windowSwitch;
+    }
     ASSERT_FALSE(args.empty());
     EXPECT_EQ(args.front(), c.executable);
     for (const char* required : {"--remote-debugging-pipe", "--no-first-run", "--disable-background-networking",
