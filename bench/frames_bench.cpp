@@ -5,6 +5,12 @@
 // screencast itself and decoding every frame, the floor) and once through the
 // engine's loader library into a real window, and the two are compared at
 // the end. Needs a display: bench/run.sh starts Xvfb when none is set.
+//
+// The same two are measured for pages that draw into windows of their own
+// (VUV_BROWSER_WINDOWS=1), where nothing is captured: a frame counts when it
+// reaches the display, as the X server's Damage report on the page's window.
+// There the floor is the same browser drawing the same page into its own
+// window, not embedded in anything.
 
 #include <algorithm>
 #include <chrono>
@@ -22,8 +28,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/damage_watch.h"
 #include "bench/engine_setup.h"
 #include "bench/raw_browser.h"
+#include "bench/windowed_browser.h"
+#include "engine/devtools/browser_locator.h"
+#include "engine/devtools/browser_process.h"
 #include "engine/loader/base64.h"
 #include "engine/loader/jpeg_frame.h"
 #include "engine/public/webview2.h"
@@ -31,6 +41,7 @@
 #include "runtime/text/ustring.h"
 #include "runtime/window/gtk_backend.h"
 #include "runtime/window/messages.h"
+#include "runtime/window/native_windows.h"
 #include "runtime/window/window.h"
 #include "runtime/window/window_backend.h"
 #include "tests/support/forwarding_window_backend.h"
@@ -68,6 +79,11 @@ CreateCoreWebView2EnvironmentWithOptionsFunc g_create = nullptr;
 // Each side's median frame rate, once measured: a click's frame time.
 std::optional<double> g_floorFps;
 std::optional<double> g_oursFps;
+std::optional<double> g_windowFloorFps;
+std::optional<double> g_windowFps;
+// The full browser, which can draw into windows; empty when only the headless
+// shell is installed (the own-window benchmarks are then skipped).
+std::string g_windowedExecutable;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -82,16 +98,23 @@ double Median(std::vector<double> values) {
 
 const std::string kFullPage = "<!doctype html><style>html,body{margin:0;width:100%;height:100%}</style><body></body>";
 
-// Its whole area changes colour on every animation frame.
-const std::string kAnimatedPage = kFullPage + R"(<script>
-let n = 0;
+// Its whole area changes colour on every animation frame; `counted` also
+// keeps the number of frames drawn in `drawn`, to set against those that
+// reach the display.
+std::string AnimatedPage(bool counted) {
+  return kFullPage + "<script>\n" + (counted ? "var drawn = 0;\n" : "") + R"(let n = 0;
 function step() {
-  n = (n + 5) % 256;
+)" + (counted ? "  drawn++;\n" : "") +
+         R"(  n = (n + 5) % 256;
   document.body.style.background = 'rgb(' + n + ',' + (255 - n) + ',' + ((n * 3) % 256) + ')';
   requestAnimationFrame(step);
 }
 requestAnimationFrame(step);
 </script>)";
+}
+
+const std::string kAnimatedPage = AnimatedPage(false);
+const std::string kCountedAnimatedPage = AnimatedPage(true);
 
 // Each press paints the page the next of these; neighbours (and the black it
 // starts with) lie far apart, well beyond what JPEG coding blurs.
@@ -266,7 +289,7 @@ void Floor_ClickToFrame(benchmark::State& state) {
 // noted with its time and centre colour, and the time the back end took.
 class PaintWatch final : public ForwardingWindowBackend {
  public:
-  explicit PaintWatch(std::unique_ptr<runtime::WindowBackend> display) : ForwardingWindowBackend(std::move(display)) {}
+  explicit PaintWatch(std::unique_ptr<runtime::WindowBackend> display) : PaintWatch(display.get(), std::move(display)) {}
 
   struct Paint {
     Clock::time_point at;
@@ -280,9 +303,26 @@ class PaintWatch final : public ForwardingWindowBackend {
     if (hwnd == watched) blitting += Clock::now() - start;
   }
 
+  // Other programs' windows as content: the display's to do, so pages in
+  // windows of their own come to the view.
+  bool CanEmbedNativeWindows() override { return display_->CanEmbedNativeWindows(); }
+  std::uint64_t FindNativeWindow(const std::string& titlePrefix) override {
+    return display_->FindNativeWindow(titlePrefix);
+  }
+  bool EmbedNativeWindow(HWND hwnd, std::uint64_t nativeWindow) override {
+    return display_->EmbedNativeWindow(hwnd, nativeWindow);
+  }
+  std::uint64_t EmbeddedNativeWindow(HWND hwnd) override { return display_->EmbeddedNativeWindow(hwnd); }
+
   HWND watched = 0;
   std::vector<Paint> painted;
   Clock::duration blitting{};
+
+ private:
+  PaintWatch(runtime::WindowBackend* display, std::unique_ptr<runtime::WindowBackend>&& owned)
+      : ForwardingWindowBackend(std::move(owned)), display_(display) {}
+
+  runtime::WindowBackend* display_;  // owned by the base
 };
 
 PaintWatch* g_watch = nullptr;
@@ -323,10 +363,13 @@ struct OurView {
   ComPtr<ICoreWebView2Controller> controller;
   ComPtr<ICoreWebView2> webView;
 
-  // Shows `html`; empty on success, else why not.
-  std::string Open(const std::string& html) {
+  // Shows `html`, with `ownWindow` in a window of the page's own embedded in
+  // the view; empty on success, else why not.
+  std::string Open(const std::string& html, bool ownWindow = false) {
     HRESULT result = kPending;
     const String profile = runtime::FromUtf8(folder.path());
+    // The loader reads it when the environment is created, and only then.
+    if (ownWindow) setenv("VUV_BROWSER_WINDOWS", "1", 1);
     const HRESULT started = g_create(nullptr, profile.c_str(), nullptr,
                                      MakeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
                                          [&](HRESULT error, ICoreWebView2Environment* created) {
@@ -334,6 +377,7 @@ struct OurView {
                                            environment = ComPtr<ICoreWebView2Environment>(created);
                                          })
                                          .Get());
+    unsetenv("VUV_BROWSER_WINDOWS");
     if (FAILED(started)) return "CreateCoreWebView2EnvironmentWithOptions returned " + Hex(started);
     if (!PumpUntil([&] { return result != kPending; }, kTimeout)) return "no environment within the time limit";
     if (FAILED(result) || !environment) return "environment creation failed with " + Hex(result);
@@ -400,6 +444,21 @@ struct OurView {
   }
 
   GdkWindow* HostGdkWindow() const { return gtk_widget_get_window(runtime::GtkTopLevelWidget(host)); }
+
+  // The script's result as JSON text; nothing when it failed or took too long.
+  std::optional<std::string> Evaluate(const std::string& script) {
+    std::optional<std::string> result;
+    bool done = false;
+    const String text = runtime::FromUtf8(script);
+    const HRESULT sent = webView->ExecuteScript(
+        text.c_str(), MakeHandler<ICoreWebView2ExecuteScriptCompletedHandler>([&](HRESULT error, LPCWSTR json) {
+                        if (SUCCEEDED(error) && json) result = runtime::ToUtf8(json);
+                        done = true;
+                      })
+                          .Get());
+    if (FAILED(sent) || !PumpUntil([&] { return done; }, kTimeout)) return std::nullopt;
+    return result;
+  }
 
   // Waits for a frame painted since the `since`th whose centre shows
   // `colour`; its time.
@@ -490,6 +549,348 @@ void Ours_ClickToFrame(benchmark::State& state) {
   }
 }
 
+// ---- Pages in windows of their own ------------------------------------------------
+//
+// Nothing is captured there: the browser draws into the page's X window and
+// the display shows it. A frame has reached the display when the X server
+// reports damage on that window; each report is taken away at once, so the
+// next drawing reports anew (drawing that lands before the report is taken
+// away counts with it).
+
+// Why the own-window path cannot be measured here; empty when it can.
+std::string OwnWindowsMissing() {
+  if (g_windowedExecutable.empty()) return "no full browser to draw into windows (only the headless shell)";
+  if (!CanEmbedNativeWindows()) return "the display takes in no other programs' windows (not X11)";
+  return {};
+}
+
+// What a click brought to the page's window before its colour showed: the
+// first damage report of any kind, and how many showed something else (the
+// window drawn again unchanged).
+struct ClickDamage {
+  std::optional<Clock::time_point> first;
+  int others = 0;
+
+  // Whether `report` shows `colour`; notes it either way.
+  bool Shows(const bench::DamageWatch::Report& report, std::uint32_t colour) {
+    if (!first) first = report.at;
+    if (report.centre && Near(*report.centre, colour)) return true;
+    ++others;
+    return false;
+  }
+};
+
+// Pumps this thread's messages while waiting for the first damage report
+// from the `since`th on that shows `colour` at the window's centre.
+std::optional<bench::DamageWatch::Report> AwaitDamageShowing(const bench::DamageWatch& damage, std::size_t since,
+                                                             std::uint32_t colour, Clock::duration timeout,
+                                                             ClickDamage* seenBefore) {
+  std::optional<bench::DamageWatch::Report> seen;
+  PumpUntil(
+      [&] {
+        for (const auto& report : damage.Since(since)) {
+          ++since;
+          if (seenBefore->Shows(report, colour)) {
+            seen = report;
+            return true;
+          }
+        }
+        return false;
+      },
+      timeout);
+  return seen;
+}
+
+// The mean share of the window one damage report covers: about 1 when each
+// is a whole frame of this page, less when frames come in pieces.
+double DamagedShare(const std::vector<bench::DamageWatch::Report>& reports, const bench::DamageWatch& damage) {
+  if (reports.empty() || damage.width() <= 0 || damage.height() <= 0) return 0;
+  double area = 0;
+  for (const auto& report : reports) area += static_cast<double>(report.area);
+  return area / static_cast<double>(reports.size()) / (static_cast<double>(damage.width()) * damage.height());
+}
+
+// Empty when `window` has the view's size, else what it has.
+std::string SizeMismatch(std::uint64_t window) {
+  const auto size = bench::XWindowSize(window);
+  if (!size) return "the page's window is gone";
+  if (size->first == kWidth && size->second == kHeight) return {};
+  return "the page's window is " + std::to_string(size->first) + "x" + std::to_string(size->second) + ", not " +
+         std::to_string(kWidth) + "x" + std::to_string(kHeight);
+}
+
+// The floor: the full browser, started as the engine starts it for pages in
+// windows of their own, showing the page in a top-level window of its own,
+// full-screen as the engine opens one, then given the view's size.
+struct WindowFloor {
+  TempFolder folder;
+  std::unique_ptr<bench::WindowedBrowser> browser;
+  std::string session;
+  std::uint64_t window = 0;
+  // Last, so it ends first: before the browser takes its window down.
+  std::unique_ptr<bench::DamageWatch> damage;
+
+  // Shows `html` and watches the window's damage (its centre colour read with
+  // each report when `sampleCentre`); empty on success, else why not.
+  std::string Open(const std::string& html, bool sampleCentre) {
+    std::string error;
+    browser = bench::WindowedBrowser::Launch(g_windowedExecutable, folder.path(), &error);
+    if (!browser) return "cannot start the browser: " + error;
+    auto target = browser->Call("Target.createTarget", {{"url", "about:blank"},
+                                                        {"newWindow", true},
+                                                        {"windowState", "fullscreen"}});
+    if (!target) return "no page: " + browser->error();
+    const std::string targetId = target->value("targetId", std::string());
+    auto attached = browser->Call("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}});
+    if (!attached) return "cannot attach to the page: " + browser->error();
+    session = attached->value("sessionId", std::string());
+
+    // The browser does not tell which window is the page's: a mark in the
+    // page's title shows in the window's, as the engine finds it.
+    const std::string mark = "vuv-floor-" + targetId;
+    if (!Evaluate("document.title = " + nlohmann::json(mark).dump())) return "cannot mark the page: " + browser->error();
+    const auto deadline = Clock::now() + kTimeout;
+    while (!(window = FindNativeWindow(mark))) {
+      if (Clock::now() > deadline) return "the page's window never showed";
+      browser->Drain(20ms);
+    }
+    Evaluate("document.querySelector('title')?.remove()");
+    // No window manager here to have a say: placed and sized directly, as the
+    // view's window sizes the one it takes in.
+    if (!bench::XPlaceWindow(window, 0, 0, kWidth, kHeight)) return "cannot size the page's window";
+
+    const std::string url = "data:text/html;charset=utf-8;base64," + engine::loader::EncodeBase64(html);
+    if (!browser->Call("Page.navigate", {{"url", url}}, session)) return "navigation failed: " + browser->error();
+    // Loaded, and laid out at the window's new size.
+    const std::string expected = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    const auto laidOut = Clock::now() + kTimeout;
+    for (;;) {
+      auto value = Evaluate("document.readyState === 'complete' ? innerWidth + 'x' + innerHeight : ''");
+      if (!value || !value->is_string()) return "the page does not answer: " + browser->error();
+      if (value->get<std::string>() == expected) break;
+      if (Clock::now() > laidOut) return "the page never took the window's size: " + value->get<std::string>();
+      browser->Drain(20ms);
+    }
+    if (std::string mismatch = SizeMismatch(window); !mismatch.empty()) return mismatch;
+    damage = bench::DamageWatch::Start(window, sampleCentre, &error);
+    if (!damage) return "cannot watch the page's window: " + error;
+    return {};
+  }
+
+  // The value of `expression` in the page; nothing when it failed.
+  std::optional<nlohmann::json> Evaluate(const std::string& expression) {
+    auto result = browser->Call("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}}, session);
+    if (!result || result->contains("exceptionDetails")) return std::nullopt;
+    return (*result)["result"].value("value", nlohmann::json());
+  }
+};
+
+void OwnWindowFloor_FramesPerSecond(benchmark::State& state) {
+  for (auto _ : state) {
+    if (std::string missing = OwnWindowsMissing(); !missing.empty()) {
+      state.SkipWithError(missing.c_str());
+      break;
+    }
+    WindowFloor screen;
+    if (std::string error = screen.Open(kCountedAnimatedPage, false); !error.empty()) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    screen.browser->Drain(std::chrono::duration_cast<std::chrono::milliseconds>(kWarmUp));
+    const auto drawnBefore = screen.Evaluate("drawn");
+    const std::size_t first = screen.damage->Count();
+    const auto start = Clock::now();
+    screen.browser->Drain(std::chrono::duration_cast<std::chrono::milliseconds>(kInterval));
+    const auto reports = screen.damage->Since(first);
+    const auto end = Clock::now();
+    const auto drawnAfter = screen.Evaluate("drawn");
+    if (reports.empty()) {
+      state.SkipWithError("no damage reported on the page's window");
+      break;
+    }
+    const double seconds = Seconds(end - start);
+    state.SetIterationTime(seconds);
+    state.counters["fps"] = static_cast<double>(reports.size()) / seconds;
+    if (drawnBefore && drawnAfter && drawnBefore->is_number() && drawnAfter->is_number()) {
+      state.counters["page_fps"] = (drawnAfter->get<double>() - drawnBefore->get<double>()) / seconds;
+    }
+    state.counters["damaged"] = DamagedShare(reports, *screen.damage);
+  }
+}
+
+void OwnWindow_FramesPerSecond(benchmark::State& state) {
+  for (auto _ : state) {
+    if (std::string missing = OwnWindowsMissing(); !missing.empty()) {
+      state.SkipWithError(missing.c_str());
+      break;
+    }
+    OurView view;
+    if (std::string error = view.Open(kCountedAnimatedPage, true); !error.empty()) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    const std::uint64_t window = GetEmbeddedNativeWindow(view.view);
+    if (window == 0) {
+      state.SkipWithError("the page has no window of its own in the view");
+      break;
+    }
+    // After the view, so it ends first: before the page's window goes.
+    std::string error;
+    auto damage = bench::DamageWatch::Start(window, false, &error);
+    if (!damage) {
+      state.SkipWithError(("cannot watch the page's window: " + error).c_str());
+      break;
+    }
+    PumpFor(kWarmUp);
+    if (std::string mismatch = SizeMismatch(window); !mismatch.empty()) {
+      state.SkipWithError(mismatch.c_str());
+      break;
+    }
+    const auto drawnBefore = view.Evaluate("drawn");
+    const std::size_t first = damage->Count();
+    const auto start = Clock::now();
+    PumpFor(kInterval);
+    const auto reports = damage->Since(first);
+    const auto end = Clock::now();
+    const auto drawnAfter = view.Evaluate("drawn");
+    if (reports.empty()) {
+      state.SkipWithError("no damage reported on the page's window");
+      break;
+    }
+    const double seconds = Seconds(end - start);
+    state.SetIterationTime(seconds);
+    state.counters["fps"] = static_cast<double>(reports.size()) / seconds;
+    if (drawnBefore && drawnAfter) {
+      state.counters["page_fps"] = (std::stod(*drawnAfter) - std::stod(*drawnBefore)) / seconds;
+    }
+    state.counters["damaged"] = DamagedShare(reports, *damage);
+  }
+}
+
+void OwnWindowFloor_ClickToFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    if (std::string missing = OwnWindowsMissing(); !missing.empty()) {
+      state.SkipWithError(missing.c_str());
+      break;
+    }
+    WindowFloor screen;
+    if (std::string error = screen.Open(ClickPage(), true); !error.empty()) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    const auto deadline = Clock::now() + kTimeout;
+    bool shown = false;
+    while (!(shown = Near(bench::XWindowCentre(screen.window).value_or(~0u), kStartColour)) && Clock::now() < deadline) {
+      screen.browser->Drain(20ms);
+    }
+    if (!shown) {
+      state.SkipWithError("the page never showed in its window");
+      break;
+    }
+    std::vector<double> latencies;
+    std::vector<double> firstDamage;
+    int others = 0;
+    for (int click = 0; click < kClicks; ++click) {
+      screen.browser->Drain(std::chrono::duration_cast<std::chrono::milliseconds>(kBetweenClicks));
+      const std::size_t since = screen.damage->Count();
+      const auto start = Clock::now();
+      nlohmann::json press{{"type", "mousePressed"}, {"x", kWidth / 2}, {"y", kHeight / 2}, {"modifiers", 0},
+                           {"button", "left"},       {"buttons", 1},      {"clickCount", 1}};
+      screen.browser->Send("Input.dispatchMouseEvent", press, screen.session);
+      press["type"] = "mouseReleased";
+      press["buttons"] = 0;
+      screen.browser->Send("Input.dispatchMouseEvent", press, screen.session);
+      ClickDamage seen;
+      auto painted = screen.damage->Await(
+          since, [&](const bench::DamageWatch::Report& report) { return seen.Shows(report, ClickColour(click)); },
+          kClickTimeout);
+      if (!painted) {
+        state.SkipWithError(("click " + std::to_string(click) + " never reached the page's window").c_str());
+        break;
+      }
+      latencies.push_back(Milliseconds(painted->at - start));
+      firstDamage.push_back(Milliseconds(*seen.first - start));
+      others += seen.others;
+    }
+    if (latencies.size() != kClicks) break;
+    const double median = Median(latencies);
+    state.SetIterationTime(median / 1e3);
+    state.counters["latency_ms"] = median;
+    state.counters["first_damage_ms"] = Median(firstDamage);
+    state.counters["other_damage"] = others;
+    if (g_windowFloorFps) state.counters["frame_ms"] = 1e3 / *g_windowFloorFps;
+  }
+}
+
+void OwnWindow_ClickToFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    if (std::string missing = OwnWindowsMissing(); !missing.empty()) {
+      state.SkipWithError(missing.c_str());
+      break;
+    }
+    OurView view;
+    if (std::string error = view.Open(ClickPage(), true); !error.empty()) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    const std::uint64_t window = GetEmbeddedNativeWindow(view.view);
+    if (window == 0) {
+      state.SkipWithError("the page has no window of its own in the view");
+      break;
+    }
+    std::string error;
+    auto damage = bench::DamageWatch::Start(window, true, &error);
+    if (!damage) {
+      state.SkipWithError(("cannot watch the page's window: " + error).c_str());
+      break;
+    }
+    const bool shown = PumpUntil(
+        [&] {
+          auto centre = bench::XWindowCentre(window);
+          return centre && Near(*centre, kStartColour);
+        },
+        kTimeout);
+    if (!shown) {
+      state.SkipWithError("the page never showed in its window");
+      break;
+    }
+    if (std::string mismatch = SizeMismatch(window); !mismatch.empty()) {
+      state.SkipWithError(mismatch.c_str());
+      break;
+    }
+    GdkWindow* host = view.HostGdkWindow();
+    const POINT at = view.CentreInHost();
+    std::vector<double> latencies;
+    std::vector<double> firstDamage;
+    int others = 0;
+    for (int click = 0; click < kClicks; ++click) {
+      PumpFor(kBetweenClicks);
+      const std::size_t since = damage->Count();
+      const auto start = Clock::now();
+      // As the screencast view's clicks: the display's events, the view
+      // window's messages, the page's input over the pipe.
+      gdk_test_simulate_button(host, at.x, at.y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
+      gdk_test_simulate_button(host, at.x, at.y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+      ClickDamage seen;
+      auto painted = AwaitDamageShowing(*damage, since, ClickColour(click), kClickTimeout, &seen);
+      if (!painted) {
+        state.SkipWithError(("click " + std::to_string(click) + " never reached the page's window").c_str());
+        break;
+      }
+      latencies.push_back(Milliseconds(painted->at - start));
+      firstDamage.push_back(Milliseconds(*seen.first - start));
+      others += seen.others;
+    }
+    if (latencies.size() != kClicks) break;
+    const double median = Median(latencies);
+    state.SetIterationTime(median / 1e3);
+    state.counters["latency_ms"] = median;
+    state.counters["first_damage_ms"] = Median(firstDamage);
+    state.counters["other_damage"] = others;
+    if (g_windowFps) state.counters["frame_ms"] = 1e3 / *g_windowFps;
+  }
+}
+
 // ---- The comparison -------------------------------------------------------------
 
 // Keeps each benchmark's counters (one entry per run of it) for the table after
@@ -508,6 +909,8 @@ class Reporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     if (auto fps = Value("Floor_FramesPerSecond", "fps")) g_floorFps = fps;
     if (auto fps = Value("Ours_FramesPerSecond", "fps")) g_oursFps = fps;
+    if (auto fps = Value("OwnWindowFloor_FramesPerSecond", "fps")) g_windowFloorFps = fps;
+    if (auto fps = Value("OwnWindow_FramesPerSecond", "fps")) g_windowFps = fps;
   }
 
   void PrintComparison() const {
@@ -530,11 +933,38 @@ class Reporter : public benchmark::ConsoleReporter {
       }
       Row("click to painted frame, median", oursClick, floorClick, " ms", target, met);
     }
+    const auto windowFloorFps = Value("OwnWindowFloor_FramesPerSecond", "fps");
+    const auto windowFps = Value("OwnWindow_FramesPerSecond", "fps");
+    if (windowFloorFps || windowFps) {
+      Row("own window: frames per second", windowFps, windowFloorFps, " fps", ">= " + Number(kTargetFps, " fps"),
+          windowFps ? std::optional<bool>(*windowFps >= kTargetFps) : std::nullopt);
+    }
+    const auto windowFloorClick = Value("OwnWindowFloor_ClickToFrame", "latency_ms");
+    const auto windowClick = Value("OwnWindow_ClickToFrame", "latency_ms");
+    if (windowFloorClick || windowClick) {
+      std::string target = "<= " + Number(kTargetClickFrames, " frame times");
+      std::optional<bool> met;
+      if (windowFps && windowClick) {
+        const double limit = kTargetClickFrames * 1e3 / *windowFps;
+        target = "<= " + Number(limit, " ms");
+        met = *windowClick <= limit;
+      }
+      Row("own window: click to painted frame", windowClick, windowFloorClick, " ms", target, met);
+    }
+    if (windowFps && oursFps) {
+      std::printf("own window against the screencast view: %.1f fps against %.1f fps (%.2fx)\n", *windowFps, *oursFps,
+                  *windowFps / *oursFps);
+    }
+    if (windowClick && oursClick) {
+      std::printf("own window against the screencast view, click: %.1f ms against %.1f ms (%.2fx)\n", *windowClick,
+                  *oursClick, *windowClick / *oursClick);
+    }
     for (const auto& [name, result] : results_) {
       if (!result.error.empty()) std::printf("    %s skipped: %s\n", name.c_str(), result.error.c_str());
     }
     std::printf("frames: median of %d runs of %.0f s after %.0f s of warm-up; clicks: median of %d; "
-                "the targets judge the engine's numbers (a click: two of its frame times)\n",
+                "the targets judge the engine's numbers (a click: two of its frame times); own window: frames "
+                "and clicks seen as the display's damage reports on the page's window\n",
                 kRepeats, Seconds(kInterval), Seconds(kWarmUp), kClicks);
   }
 
@@ -578,7 +1008,10 @@ class Reporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::PrepareDamageThreads();
   std::signal(SIGPIPE, SIG_IGN);  // a dead browser fails the write instead
+  // The own-window benchmarks ask for windows themselves; the others must not get them.
+  unsetenv("VUV_BROWSER_WINDOWS");
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
@@ -596,7 +1029,13 @@ int main(int argc, char** argv) {
   if (!bench::FindEngine("frames_bench", &engine)) return 1;
   g_executable = engine.executable;
   g_create = engine.create;
-  std::printf("browser: %s\nloader:  %s\ndisplay: %s\n", g_executable.c_str(), VUV_LOADER_PATH,
+  // The one the engine picks when pages get windows of their own.
+  if (auto windowed = engine::devtools::FindBrowserExecutable({}, engine::devtools::BrowserPreference::kWindowed);
+      windowed && !engine::devtools::IsHeadlessShell(*windowed)) {
+    g_windowedExecutable = *windowed;
+  }
+  std::printf("browser: %s\nwindows: %s\nloader:  %s\ndisplay: %s\n", g_executable.c_str(),
+              g_windowedExecutable.empty() ? "(no full browser)" : g_windowedExecutable.c_str(), VUV_LOADER_PATH,
               gdk_display_get_name(gdk_display_get_default()));
 
   // Floor and ours take turns, so both see the machine in the same state (it
@@ -606,10 +1045,18 @@ int main(int argc, char** argv) {
         ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("Ours_FramesPerSecond", Ours_FramesPerSecond)
         ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("OwnWindowFloor_FramesPerSecond", OwnWindowFloor_FramesPerSecond)
+        ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("OwnWindow_FramesPerSecond", OwnWindow_FramesPerSecond)
+        ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
   }
   benchmark::RegisterBenchmark("Floor_ClickToFrame", Floor_ClickToFrame)
       ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Ours_ClickToFrame", Ours_ClickToFrame)
+      ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("OwnWindowFloor_ClickToFrame", OwnWindowFloor_ClickToFrame)
+      ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("OwnWindow_ClickToFrame", OwnWindow_ClickToFrame)
       ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
   Reporter reporter;

@@ -5,31 +5,49 @@
 #
 # engine_bench: the protocol's round trips (start, evaluate, navigate).
 # frames_bench: the view on a display (frames per second, a click's time to
-# the screen); without DISPLAY it runs on a private Xvfb server.
+# the screen), for frames taken from the browser's screencast and for pages
+# drawing into windows of their own (VUV_BROWSER_WINDOWS=1, counted as the
+# display's damage reports); without DISPLAY it runs on a private Xvfb server.
 #
 # Usage: bench/run.sh [engine_bench arguments, e.g. --benchmark_filter=Start]
-#   VUV_BENCH=engine or VUV_BENCH=frames runs only that one (default: both);
-#   FRAMES_BENCH_ARGS holds frames_bench's own arguments.
+#   VUV_BENCH=engine runs only engine_bench, VUV_BENCH=frames only the
+#   screencast view's benchmarks, VUV_BENCH=windows only the own-window ones
+#   (default: all); FRAMES_BENCH_ARGS holds frames_bench's own arguments (a
+#   --benchmark_filter there wins over the one VUV_BENCH picks).
 # The build goes to build-bench/ under the repository (BUILD_DIR overrides).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+which="${VUV_BENCH:-all}"
+case "$which" in
+  all | engine | frames | windows) ;;
+  *)
+    echo "bench/run.sh: VUV_BENCH is engine, frames or windows (or unset for all), not '$which'" >&2
+    exit 2
+    ;;
+esac
 bash scripts/setup-debian.sh
 build="${BUILD_DIR:-build-bench}"
-which="${VUV_BENCH:-all}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVUV_BUILD_BENCH=ON
 cmake --build "$build" --target engine_bench frames_bench engine_loader
 
-if [ "$which" != frames ]; then
+if [ "$which" = all ] || [ "$which" = engine ]; then
   "$build/bench/engine_bench" "$@"
 fi
 
 if [ "$which" != engine ]; then
-  read -r -a frames_args <<<"${FRAMES_BENCH_ARGS:-}"
+  frames_args=()
+  case "$which" in
+    frames) frames_args+=("--benchmark_filter=^(Floor|Ours)_") ;;
+    windows) frames_args+=("--benchmark_filter=^OwnWindow") ;;
+  esac
+  read -r -a extra_args <<<"${FRAMES_BENCH_ARGS:-}"
+  frames_args+=("${extra_args[@]}")
   # The view paints only on a display, and the clicks come as the display's
   # button presses: GDK reads those (plain X events) only with core device
   # events. No accessibility bus to answer late.
   export GDK_BACKEND=x11 GDK_CORE_DEVICE_EVENTS=1 NO_AT_BRIDGE=1
-  unset VUV_HEADLESS
+  # Each benchmark asks for the frame path it measures.
+  unset VUV_HEADLESS VUV_BROWSER_WINDOWS
   if [ -n "${DISPLAY:-}" ]; then
     "$build/bench/frames_bench" "${frames_args[@]}"
   else

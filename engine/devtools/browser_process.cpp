@@ -57,9 +57,10 @@ std::vector<std::string> BrowserCommandLine(const LaunchOptions& options) {
   const bool windowed = options.windowed && !headlessShell;
   if (windowed) {
     // Windows come only when a page asks for one, on X11 whatever the
-    // session prefers (they are embedded as X windows); the profile's
+    // session prefers (they are embedded as X windows), and full-screen
+    // without the bubble that says how to leave (kiosk); the profile's
     // passwords stay out of the desktop's keyring, which may prompt.
-    args.insert(args.end(), {"--ozone-platform=x11", "--no-startup-window", "--no-default-browser-check",
+    args.insert(args.end(), {"--ozone-platform=x11", "--no-startup-window", "--kiosk", "--no-default-browser-check",
                              "--password-store=basic"});
   } else if (!headlessShell) {
     args.emplace_back("--headless");

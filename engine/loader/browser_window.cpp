@@ -60,13 +60,26 @@ void WebView::LookForBrowserWindow(const std::string& mark, std::chrono::steady_
        });
 }
 
-void WebView::ShowBrowserWindow(bool shown) {
+void WebView::ShowBrowserWindow(bool shown, std::function<void()> then) {
   if (nativeWindow_ == 0 || FAILED(Usable())) return;
-  // The browser takes either state only from a normal window.
-  for (const char* state : {"normal", shown ? "fullscreen" : "minimized"}) {
+  const auto state = [this](const char* name, std::function<void(const Response&)> done) {
     connection_->SendCommand("Browser.setWindowBounds",
-                             {{"windowId", browserWindowId_}, {"bounds", {{"windowState", state}}}}, {}, {});
-  }
+                             {{"windowId", browserWindowId_}, {"bounds", {{"windowState", name}}}}, {},
+                             [token = Token(), done = std::move(done)](const Response& response) {
+                               if (!token.expired()) done(response);
+                             });
+  };
+  // The emulated focus keeps a page seen whatever its window does: off while
+  // hidden (the page has no use for the keyboard then).
+  if (!shown) Send("Emulation.setFocusEmulationEnabled", {{"enabled", false}});
+  // The browser takes either state only from a normal window, and only once
+  // it has left the one before: one change at a time.
+  state("normal", [this, state, shown, then = std::move(then)](const Response&) {
+    state(shown ? "fullscreen" : "minimized", [this, shown, then](const Response&) {
+      if (shown) Send("Emulation.setFocusEmulationEnabled", {{"enabled", true}});
+      if (then) then();
+    });
+  });
 }
 
 }  // namespace engine::loader

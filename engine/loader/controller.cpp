@@ -124,6 +124,16 @@ HRESULT Controller::get_IsVisible(BOOL* isVisible) {
 HRESULT Controller::put_IsVisible(BOOL isVisible) {
   if (HRESULT hr = Usable(); FAILED(hr)) return hr;
   visible_ = isVisible != FALSE;
+  if (window_ && !visible_ && view_->NativeWindow() != 0 && browserWindowShown_) {
+    // The page's window is minimized before the view hides it: the browser
+    // takes the display's hidden mark that follows as the answer to that,
+    // and ignores a mark that comes first.
+    browserWindowShown_ = false;
+    view_->ShowBrowserWindow(false, [token = std::weak_ptr<int>(alive_), this] {
+      if (!token.expired() && !visible_ && window_) window_->SetVisible(false);
+    });
+    return S_OK;
+  }
   if (window_) window_->SetVisible(visible_);
   UpdateFrames();
   return S_OK;

@@ -53,13 +53,13 @@ bool MakeFolder(const std::string& folder) {
   return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Pages in windows of their own, embedded in the views, rather than frames:
-// asked for with VUV_BROWSER_WINDOWS=1, on a display that takes in other
-// programs' windows. The pages are then drawn live, without being copied
-// frame by frame; keyboard focus and pointer shapes still need work there.
+// Pages in windows of their own, embedded in the views, rather than frames,
+// on a display that takes in other programs' windows: the browser draws them
+// live, nothing is copied frame by frame. VUV_BROWSER_WINDOWS=0 keeps frames.
 bool BrowserWindowsWanted() {
   const char* wanted = std::getenv("VUV_BROWSER_WINDOWS");
-  return wanted && std::string_view(wanted) == "1" && CanEmbedNativeWindows();
+  if (wanted && std::string_view(wanted) == "0") return false;
+  return CanEmbedNativeWindows();
 }
 
 // Where pages get windows of their own, the browser that can draw into

@@ -88,10 +88,10 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   // The page's own window where the browser draws into windows of its own
   // (browser_window.cpp); 0 when the view shows frames instead.
   std::uint64_t NativeWindow() const { return nativeWindow_; }
-  // Asked to minimize while the view is hidden (the view unmaps it, so
-  // nothing it draws reaches the display); shown, it fills its window again
-  // without the browser's bars.
-  void ShowBrowserWindow(bool shown);
+  // Minimized while the view is hidden, so the page knows nobody sees it and
+  // stops drawing; shown, it fills its window again. `then` runs once the
+  // browser has taken the change (not when the view is gone by then).
+  void ShowBrowserWindow(bool shown, std::function<void()> then = {});
 
   // ICoreWebView2
   HRESULT get_Settings(ICoreWebView2Settings** settings) override;

@@ -257,17 +257,33 @@ gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data) {
   return FALSE;
 }
 
-gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer data) {
+// How long the focus may be away before the window hears that it left: a
+// window of another program embedded here may take it for a moment, and is
+// made to give it back at once.
+constexpr guint kFocusAwayMs = 100;
+
+gboolean OnFocusOut(GtkWidget* window, GdkEventFocus*, gpointer data) {
   auto* state = static_cast<KeyboardState*>(data);
   gtk_im_context_focus_out(state->im);
   state->keysDown.clear();  // their releases go elsewhere now
   const HWND topLevel = state->topLevel;
   Deliver(topLevel, [topLevel, lastFocus = state->lastFocus] {
     const HWND focus = GetFocus();
-    if (focus == 0 || TopLevelOf(focus) != topLevel) return;
-    *lastFocus = focus;
-    SetFocus(0);
+    if (focus != 0 && TopLevelOf(focus) == topLevel) *lastFocus = focus;
   });
+  g_timeout_add(kFocusAwayMs, +[](gpointer held) {
+    GtkWidget* topLevelWindow = GTK_WIDGET(held);
+    auto* keyboard = static_cast<KeyboardState*>(g_object_get_data(G_OBJECT(topLevelWindow), "vuv-keyboard"));
+    if (keyboard && !gtk_window_has_toplevel_focus(GTK_WINDOW(topLevelWindow))) {
+      const HWND away = keyboard->topLevel;
+      Deliver(away, [away] {
+        const HWND focus = GetFocus();
+        if (focus != 0 && TopLevelOf(focus) == away) SetFocus(0);
+      });
+    }
+    g_object_unref(topLevelWindow);
+    return gboolean{G_SOURCE_REMOVE};
+  }, g_object_ref(window));
   return FALSE;
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/devtools/browser_locator.h"
 #include "engine/public/loader.h"
 #include "engine/public/webview2.h"
 #include "runtime/system/library.h"
@@ -143,16 +144,12 @@ class EngineView : public DisplayTest {
   HWND host_ = 0;
 };
 
-// Pages in windows of their own, embedded in the views (the browser that
-// can draw into windows, asked for by the environment switch).
-class EngineViewOwnWindow : public EngineView {
+// The view showing the page's frames, as it does with a browser that draws
+// only off screen (the headless shell, given as the browser to use).
+class EngineViewFrames : public EngineView {
  protected:
-  void SetUp() override {
-    setenv("VUV_BROWSER_WINDOWS", "1", 1);
-    EngineView::SetUp();
-  }
-  void TearDown() override {
-    EngineView::TearDown();
-    unsetenv("VUV_BROWSER_WINDOWS");
+  std::u16string BrowserFolder() const override {
+    const auto shell = engine::devtools::FindBrowserExecutable({}, engine::devtools::BrowserPreference::kHeadless);
+    return shell ? runtime::FromUtf8(*shell) : std::u16string();
   }
 };

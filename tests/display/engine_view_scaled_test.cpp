@@ -32,8 +32,8 @@ std::pair<int, int> JpegSize(std::string_view bytes) {
   return {0, 0};
 }
 
-using EngineViewAtScale2 = EngineView;
-using OwnWindowAtScale2 = EngineViewOwnWindow;
+using EngineViewAtScale2 = EngineViewFrames;
+using OwnWindowAtScale2 = EngineView;
 
 TEST_F(EngineViewAtScale2, ThePageIsLaidOutInUnitsAndPaintedInDisplayPixels) {
   GdkWindow* window = ShownTopLevel(host_);

@@ -18,7 +18,7 @@ namespace {
 // view's, and frames painted into the view's.
 template <class Fixture>
 class ShownBothWays : public Fixture {};
-using BothWays = ::testing::Types<EngineViewOwnWindow, EngineView>;
+using BothWays = ::testing::Types<EngineView, EngineViewFrames>;
 TYPED_TEST_SUITE(ShownBothWays, BothWays);
 
 TYPED_TEST(ShownBothWays, ThePageIsPaintedIntoTheHostWindowAndFollowsVisibility) {
@@ -41,7 +41,7 @@ TYPED_TEST(ShownBothWays, ThePageIsPaintedIntoTheHostWindowAndFollowsVisibility)
       << std::hex << "pixel is " << ColourAt(window, 200, 150);
 }
 
-TEST_F(EngineViewOwnWindow, ThePageHasAWindowOfItsOwnInTheViewUnmappedWhileTheViewIsHidden) {
+TEST_F(EngineView, ThePageHasAWindowOfItsOwnInTheViewMinimizedWhileTheViewIsHidden) {
   GdkWindow* window = ShownTopLevel(host_);
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(Navigate(site_.Url("/green.html")));
@@ -53,17 +53,27 @@ TEST_F(EngineViewOwnWindow, ThePageHasAWindowOfItsOwnInTheViewUnmappedWhileTheVi
   // The whole view, without the browser's bars.
   EXPECT_EQ(Eval(u"[window.innerWidth, window.innerHeight].join()"), "\"400,300\"");
 
+  webView_->ExecuteScript(u"window.ticks = 0; (function tick() { ++window.ticks; requestAnimationFrame(tick); })()",
+                          nullptr);
   ASSERT_EQ(controller_->put_IsVisible(FALSE), S_OK);
   EXPECT_TRUE(WaitLong([&] { return !XIsMapped(own); })) << "the page's window stayed on the display";
+  EXPECT_TRUE(WaitLong([&] { return Eval(u"document.visibilityState") == "\"hidden\""; }))
+      << "the page still thinks it is seen";
+  const std::string ticks = Eval(u"window.ticks");
+  PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(500));
+  EXPECT_EQ(Eval(u"window.ticks"), ticks) << "the hidden page still draws";
+
   webView_->ExecuteScript(u"document.body.style.background = '#c03020'", nullptr);
   ASSERT_EQ(controller_->put_IsVisible(TRUE), S_OK);
   EXPECT_TRUE(WaitLong([&] { return XIsMapped(own); }));
+  EXPECT_TRUE(WaitLong([&] { return Eval(u"document.visibilityState") == "\"visible\""; }));
+  EXPECT_TRUE(WaitLong([&] { return Eval(u"window.ticks") != ticks; })) << "the page shown again does not draw";
   EXPECT_TRUE(WaitLong([&] { return Near(ColourAt(window, 200, 150), 0xc03020); }))
       << std::hex << "pixel is " << ColourAt(window, 200, 150);
   EXPECT_EQ(Eval(u"[window.innerWidth, window.innerHeight].join()"), "\"400,300\"");
 }
 
-TEST_F(EngineView, HidingTheViewStopsItsFramesAndShowingStartsThemAgain) {
+TEST_F(EngineViewFrames, HidingTheViewStopsItsFramesAndShowingStartsThemAgain) {
   ASSERT_NE(ShownTopLevel(host_), nullptr);
   // A page that changes on every animation frame: frames flow while shown.
   site_.Page("/animated.html",
