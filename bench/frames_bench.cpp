@@ -7,10 +7,11 @@
 // the end. Needs a display: bench/run.sh starts Xvfb when none is set.
 //
 // The same two are measured for pages that draw into windows of their own
-// (VUV_BROWSER_WINDOWS=1), where nothing is captured: a frame counts when it
-// reaches the display, as the X server's Damage report on the page's window.
-// There the floor is the same browser drawing the same page into its own
-// window, not embedded in anything.
+// (the engine's way on an X11 display; VUV_BROWSER_WINDOWS=0 keeps frames),
+// where nothing is captured: a frame counts when it reaches the display, as
+// the X server's Damage report on the page's window. There the floor is the
+// same browser drawing the same page into its own window, not embedded in
+// anything.
 
 #include <algorithm>
 #include <chrono>
@@ -364,12 +365,12 @@ struct OurView {
   ComPtr<ICoreWebView2> webView;
 
   // Shows `html`, with `ownWindow` in a window of the page's own embedded in
-  // the view; empty on success, else why not.
+  // the view, else in frames the view paints; empty on success, else why not.
   std::string Open(const std::string& html, bool ownWindow = false) {
     HRESULT result = kPending;
     const String profile = runtime::FromUtf8(folder.path());
     // The loader reads it when the environment is created, and only then.
-    if (ownWindow) setenv("VUV_BROWSER_WINDOWS", "1", 1);
+    setenv("VUV_BROWSER_WINDOWS", ownWindow ? "1" : "0", 1);
     const HRESULT started = g_create(nullptr, profile.c_str(), nullptr,
                                      MakeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
                                          [&](HRESULT error, ICoreWebView2Environment* created) {
@@ -1010,8 +1011,6 @@ class Reporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   bench::PrepareDamageThreads();
   std::signal(SIGPIPE, SIG_IGN);  // a dead browser fails the write instead
-  // The own-window benchmarks ask for windows themselves; the others must not get them.
-  unsetenv("VUV_BROWSER_WINDOWS");
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 

@@ -6,7 +6,7 @@
 # engine_bench: the protocol's round trips (start, evaluate, navigate).
 # frames_bench: the view on a display (frames per second, a click's time to
 # the screen), for frames taken from the browser's screencast and for pages
-# drawing into windows of their own (VUV_BROWSER_WINDOWS=1, counted as the
+# drawing into windows of their own (the engine's way on X11, counted as the
 # display's damage reports); without DISPLAY it runs on a private Xvfb server.
 #
 # Usage: bench/run.sh [engine_bench arguments, e.g. --benchmark_filter=Start]

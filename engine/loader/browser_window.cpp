@@ -14,15 +14,12 @@ namespace {
 
 // How long the browser may take to show the page's window.
 constexpr std::chrono::seconds kBrowserWindowTimeout{10};
-// Off screen, in the browser's units; far enough for any display, near
-// enough for the display's 16-bit coordinates at any scale.
-constexpr int kOffScreen = -8000;
 
 }  // namespace
 
 nlohmann::json WebView::BrowserWindowTarget() {
   return {{"url", "about:blank"}, {"newWindow", true}, {"background", true}, {"windowState", "fullscreen"},
-          {"left", kOffScreen},   {"top", kOffScreen}, {"width", 640},        {"height", 480}};
+          {"left", kOffScreenWindow},   {"top", kOffScreenWindow}, {"width", 640},        {"height", 480}};
 }
 
 void WebView::FindBrowserWindow(std::function<void(HRESULT)> done) {
@@ -62,6 +59,7 @@ void WebView::LookForBrowserWindow(const std::string& mark, std::chrono::steady_
 
 void WebView::ShowBrowserWindow(bool shown, std::function<void()> then) {
   if (nativeWindow_ == 0 || FAILED(Usable())) return;
+  browserWindowShown_ = shown;
   const auto state = [this](const char* name, std::function<void(const Response&)> done) {
     connection_->SendCommand("Browser.setWindowBounds",
                              {{"windowId", browserWindowId_}, {"bounds", {{"windowState", name}}}}, {},

@@ -88,6 +88,13 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   // The page's own window where the browser draws into windows of its own
   // (browser_window.cpp); 0 when the view shows frames instead.
   std::uint64_t NativeWindow() const { return nativeWindow_; }
+  // The browser's own number for that window; 0 when there is none.
+  int BrowserWindowId() const { return browserWindowId_; }
+  bool BrowserWindowShown() const { return browserWindowShown_; }
+  // Where pages' own windows stand while no view shows them, in the
+  // browser's units: off screen on any display, within the display's 16-bit
+  // coordinates at any scale.
+  static constexpr int kOffScreenWindow = -8000;
   // Minimized while the view is hidden, so the page knows nobody sees it and
   // stops drawing; shown, it fills its window again. `then` runs once the
   // browser has taken the change (not when the view is gone by then).
@@ -275,6 +282,7 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   CursorHandler cursorHandler_;
   std::uint64_t nativeWindow_ = 0;
   int browserWindowId_ = 0;  // the browser's own number for that window
+  bool browserWindowShown_ = true;  // as the last ShowBrowserWindow left it
   int holds_ = 0;
   std::deque<std::pair<std::string, Json>> held_;
 

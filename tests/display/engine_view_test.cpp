@@ -73,6 +73,33 @@ TEST_F(EngineView, ThePageHasAWindowOfItsOwnInTheViewMinimizedWhileTheViewIsHidd
   EXPECT_EQ(Eval(u"[window.innerWidth, window.innerHeight].join()"), "\"400,300\"");
 }
 
+TEST_F(EngineView, PagesThePageOpensStayOutOfSight) {
+  GdkWindow* window = ShownTopLevel(host_);
+  ASSERT_NE(window, nullptr);
+  site_.Page("/opens.html",
+             "<body style=\"margin:0;background:#3060c0\">"
+             "<button id=\"popup\" style=\"display:block;width:200px;height:100px\" "
+             "onclick=\"window.open('/green.html', '', 'popup,width=300,height=200')\">popup</button>"
+             "<a href=\"/green.html\" target=\"_blank\" style=\"display:block;width:200px;height:100px\">tab</a>"
+             "</body>");
+  ASSERT_TRUE(Navigate(site_.Url("/opens.html")));
+  const auto browserWindowsOnScreen = [] {
+    return XWindowsWhere([](const std::string& title) { return title.ends_with("Chromium"); }, true);
+  };
+  // A window of its own and a tab in the view's window.
+  for (POINT at : {POINT{100, 50}, POINT{100, 150}}) {
+    ClickView(window, at);
+    PumpMessagesUntil([] { return false; }, std::chrono::seconds(1));
+    EXPECT_TRUE(WaitLong([&] { return browserWindowsOnScreen().empty(); }))
+        << browserWindowsOnScreen().size() << " of the browser's windows on the screen";
+    // The view still shows its page, over all of the view.
+    EXPECT_TRUE(WaitLong([&] { return Near(ColourAt(window, 300, 250), 0x3060c0); }))
+        << std::hex << ColourAt(window, 300, 250);
+    const auto viewport = [&] { return Eval(u"[window.innerWidth, window.innerHeight].join()"); };
+    EXPECT_TRUE(WaitLong([&] { return viewport() == "\"400,300\""; })) << viewport() << " after the click at " << at.y;
+  }
+}
+
 TEST_F(EngineViewFrames, HidingTheViewStopsItsFramesAndShowingStartsThemAgain) {
   ASSERT_NE(ShownTopLevel(host_), nullptr);
   // A page that changes on every animation frame: frames flow while shown.

@@ -51,8 +51,10 @@ inline std::string XWindowTitle(Window window) {
 }
 
 // Mapped top-level windows (children of the root: no window manager runs)
-// with this title, in stacking order, bottom first.
-inline std::vector<Window> XWindowsTitled(const std::string& title) {
+// whose title passes `wanted`, in stacking order, bottom first; with
+// `onScreen`, only those with a corner on the screen.
+template <class Wanted>
+std::vector<Window> XWindowsWhere(Wanted wanted, bool onScreen = false) {
   XErrorsIgnored ignored;
   Display* display = TestXDisplay();
   XSync(display, False);
@@ -65,10 +67,15 @@ inline std::vector<Window> XWindowsTitled(const std::string& title) {
   for (unsigned int i = 0; i < count; ++i) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
-    if (XWindowTitle(children[i]) == title) found.push_back(children[i]);
+    if (onScreen && (attributes.x + attributes.width <= 0 || attributes.y + attributes.height <= 0)) continue;
+    if (wanted(XWindowTitle(children[i]))) found.push_back(children[i]);
   }
   if (children) XFree(children);
   return found;
+}
+
+inline std::vector<Window> XWindowsTitled(const std::string& title) {
+  return XWindowsWhere([&](const std::string& each) { return each == title; });
 }
 
 // Asks the window to close, as a window manager's close button does.
