@@ -23,6 +23,8 @@ namespace {
 constexpr int kBrowserInput = 3;
 constexpr int kBrowserOutput = 4;
 
+constexpr const char* kNoAnswer = "the browser did not answer in time";
+
 }  // namespace
 
 std::unique_ptr<RawBrowser> RawBrowser::Launch(const std::string& executable, const std::string& profile,
@@ -70,8 +72,7 @@ std::unique_ptr<RawBrowser> RawBrowser::Launch(const std::string& executable, co
 }
 
 RawBrowser::~RawBrowser() {
-  close(out_);
-  close(in_);
+  Close();
   kill(-pid_, SIGTERM);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   int status = 0;
@@ -86,7 +87,14 @@ RawBrowser::~RawBrowser() {
   kill(-pid_, SIGKILL);  // helpers left behind
 }
 
-std::int64_t RawBrowser::Send(const std::string& method, const nlohmann::json& params, const std::string& session) {
+void BrowserPipe::Close() {
+  if (out_ >= 0) close(out_);
+  if (in_ >= 0) close(in_);
+  out_ = -1;
+  in_ = -1;
+}
+
+std::int64_t BrowserPipe::Send(const std::string& method, const nlohmann::json& params, const std::string& session) {
   const std::int64_t id = nextId_++;
   nlohmann::json message{{"id", id}, {"method", method}, {"params", params}};
   if (!session.empty()) message["sessionId"] = session;
@@ -104,7 +112,7 @@ std::int64_t RawBrowser::Send(const std::string& method, const nlohmann::json& p
   return id;
 }
 
-std::optional<nlohmann::json> RawBrowser::Read(std::chrono::milliseconds timeout) {
+std::optional<nlohmann::json> BrowserPipe::Read(std::chrono::milliseconds timeout) {
   for (;;) {
     const std::size_t end = buffer_.find('\0', scanned_);
     if (end != std::string::npos) {
@@ -119,7 +127,7 @@ std::optional<nlohmann::json> RawBrowser::Read(std::chrono::milliseconds timeout
     const int ready = poll(&p, 1, static_cast<int>(std::max<long long>(timeout.count(), 0)));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) {
-      error_ = ready == 0 ? "the browser did not answer in time" : std::string("poll: ") + std::strerror(errno);
+      error_ = ready == 0 ? kNoAnswer : std::string("poll: ") + std::strerror(errno);
       return std::nullopt;
     }
     char chunk[65536];
@@ -133,7 +141,7 @@ std::optional<nlohmann::json> RawBrowser::Read(std::chrono::milliseconds timeout
   }
 }
 
-void RawBrowser::Note(const nlohmann::json& message) {
+void BrowserPipe::Note(const nlohmann::json& message) {
   if (watchedSeen_ || !message.is_object()) return;
   if (message.value("method", std::string()) == watchedMethod_ &&
       message.value("sessionId", std::string()) == watchedSession_) {
@@ -141,7 +149,7 @@ void RawBrowser::Note(const nlohmann::json& message) {
   }
 }
 
-std::optional<nlohmann::json> RawBrowser::Await(std::int64_t id) {
+std::optional<nlohmann::json> BrowserPipe::Await(std::int64_t id) {
   while (auto message = Read()) {
     if (!message->is_object()) continue;
     auto found = message->find("id");
@@ -159,7 +167,7 @@ std::optional<nlohmann::json> RawBrowser::Await(std::int64_t id) {
   return std::nullopt;
 }
 
-bool RawBrowser::AwaitAll(const std::vector<std::int64_t>& ids) {
+bool BrowserPipe::AwaitAll(const std::vector<std::int64_t>& ids) {
   std::vector<std::int64_t> waiting = ids;
   while (!waiting.empty()) {
     auto message = Read();
@@ -179,13 +187,13 @@ bool RawBrowser::AwaitAll(const std::vector<std::int64_t>& ids) {
   return true;
 }
 
-void RawBrowser::Watch(const std::string& method, const std::string& session) {
+void BrowserPipe::Watch(const std::string& method, const std::string& session) {
   watchedMethod_ = method;
   watchedSession_ = session;
   watchedSeen_ = false;
 }
 
-bool RawBrowser::AwaitEvent() {
+bool BrowserPipe::AwaitEvent() {
   while (!watchedSeen_) {
     auto message = Read();
     if (!message) return false;
@@ -194,7 +202,7 @@ bool RawBrowser::AwaitEvent() {
   return true;
 }
 
-std::optional<nlohmann::json> RawBrowser::NextEvent(std::chrono::milliseconds timeout) {
+std::optional<nlohmann::json> BrowserPipe::NextEvent(std::chrono::milliseconds timeout) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + timeout;
   for (;;) {
@@ -205,7 +213,22 @@ std::optional<nlohmann::json> RawBrowser::NextEvent(std::chrono::milliseconds ti
   }
 }
 
-std::optional<std::string> RawBrowser::OpenPage() {
+void BrowserPipe::Drain(std::chrono::milliseconds time) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + time;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return;
+    const std::string before = error_;
+    if (!Read(left)) {
+      // Running out of time is what was asked for; a closed pipe is not.
+      if (error_ == kNoAnswer) error_ = before;
+      return;
+    }
+  }
+}
+
+std::optional<std::string> BrowserPipe::OpenPage() {
   auto target = Call("Target.createTarget", {{"url", "about:blank"}});
   if (!target) return std::nullopt;
   auto attached = Call("Target.attachToTarget", {{"targetId", (*target)["targetId"]}, {"flatten", true}});

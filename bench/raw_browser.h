@@ -19,17 +19,18 @@ namespace bench {
 // Every wait on the browser gives up after this.
 inline constexpr std::chrono::seconds kBrowserTimeout{30};
 
-class RawBrowser {
+// The client's side of the browser's DevTools pipe: commands written as
+// NUL-framed JSON, answers and events read back with blocking calls on one
+// thread. The browsers below start the process and hand it the pipe's ends.
+class BrowserPipe {
  public:
-  // Starts `executable` with the same switches the engine passes and a fresh
-  // profile in `profile`; null with `error` set on failure.
-  static std::unique_ptr<RawBrowser> Launch(const std::string& executable, const std::string& profile,
-                                            std::string* error);
-  // Ends the browser and its helpers and reaps it.
-  ~RawBrowser();
+  // Reads the browser's output from `in`, writes its input to `out`; both
+  // are closed with Close or at the end.
+  BrowserPipe(int in, int out) : in_(in), out_(out) {}
+  ~BrowserPipe() { Close(); }
 
-  RawBrowser(const RawBrowser&) = delete;
-  RawBrowser& operator=(const RawBrowser&) = delete;
+  BrowserPipe(const BrowserPipe&) = delete;
+  BrowserPipe& operator=(const BrowserPipe&) = delete;
 
   // Writes one command; its id. An empty session means the browser target.
   std::int64_t Send(const std::string& method, const nlohmann::json& params = nlohmann::json::object(),
@@ -58,16 +59,20 @@ class RawBrowser {
   // meanwhile are dropped. Nothing when none came within `timeout` or the
   // pipe closed (see error()).
   std::optional<nlohmann::json> NextEvent(std::chrono::milliseconds timeout);
+  // Reads and drops whatever comes for `time`, so the pipe never fills.
+  void Drain(std::chrono::milliseconds time);
 
   const std::string& error() const { return error_; }
 
+ protected:
+  // Closes both ends (the browser reads the end of its input).
+  void Close();
+
  private:
-  RawBrowser(pid_t pid, int in, int out) : pid_(pid), in_(in), out_(out) {}
   // The next message; nothing on a closed pipe or time out.
   std::optional<nlohmann::json> Read(std::chrono::milliseconds timeout = kBrowserTimeout);
   void Note(const nlohmann::json& message);
 
-  pid_t pid_;
   int in_;   // the browser's output
   int out_;  // the browser's input
   std::int64_t nextId_ = 1;
@@ -77,6 +82,21 @@ class RawBrowser {
   std::string watchedSession_;
   bool watchedSeen_ = false;
   std::string error_;
+};
+
+class RawBrowser : public BrowserPipe {
+ public:
+  // Starts `executable` with the same switches the engine passes and a fresh
+  // profile in `profile`; null with `error` set on failure.
+  static std::unique_ptr<RawBrowser> Launch(const std::string& executable, const std::string& profile,
+                                            std::string* error);
+  // Closes the pipe, then ends the browser and its helpers and reaps it.
+  ~RawBrowser();
+
+ private:
+  RawBrowser(pid_t pid, int in, int out) : BrowserPipe(in, out), pid_(pid) {}
+
+  pid_t pid_;
 };
 
 }  // namespace bench

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libgtk-3-dev libpng-dev libjpeg-dev libcpp-httplib-dev
+  nlohmann-json3-dev libgtk-3-dev libxdamage-dev libpng-dev libjpeg-dev libcpp-httplib-dev
   chromium-headless-shell chromium xvfb xauth
 )
 

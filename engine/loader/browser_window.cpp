@@ -58,7 +58,10 @@ void WebView::LookForBrowserWindow(const std::string& mark, std::chrono::steady_
 }
 
 void WebView::ShowBrowserWindow(bool shown, std::function<void()> then) {
-  if (nativeWindow_ == 0 || FAILED(Usable())) return;
+  if (nativeWindow_ == 0 || FAILED(Usable())) {
+    if (then) then();  // nothing to wait for
+    return;
+  }
   browserWindowShown_ = shown;
   const auto state = [this](const char* name, std::function<void(const Response&)> done) {
     connection_->SendCommand("Browser.setWindowBounds",

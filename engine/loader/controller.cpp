@@ -51,10 +51,7 @@ void Controller::UpdateFrames() {
   // A page in a window of its own draws there while it is shown.
   if (view_->NativeWindow() != 0) {
     const bool shown = !closed_ && window_ && visible_;
-    if (shown != browserWindowShown_) {
-      browserWindowShown_ = shown;
-      view_->ShowBrowserWindow(shown);
-    }
+    if (shown != view_->BrowserWindowShown()) view_->ShowBrowserWindow(shown);
     return;
   }
   // A headless window shows nothing: no frames are made for it.
@@ -124,11 +121,10 @@ HRESULT Controller::get_IsVisible(BOOL* isVisible) {
 HRESULT Controller::put_IsVisible(BOOL isVisible) {
   if (HRESULT hr = Usable(); FAILED(hr)) return hr;
   visible_ = isVisible != FALSE;
-  if (window_ && !visible_ && view_->NativeWindow() != 0 && browserWindowShown_) {
+  if (window_ && !visible_ && view_->NativeWindow() != 0 && view_->BrowserWindowShown()) {
     // The page's window is minimized before the view hides it: the browser
     // takes the display's hidden mark that follows as the answer to that,
     // and ignores a mark that comes first.
-    browserWindowShown_ = false;
     view_->ShowBrowserWindow(false, [token = std::weak_ptr<int>(alive_), this] {
       if (!token.expired() && !visible_ && window_) window_->SetVisible(false);
     });

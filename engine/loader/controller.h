@@ -73,7 +73,6 @@ class Controller final : public runtime::ComObject<ICoreWebView2Controller4> {
   bool focused_ = false;
   bool allowExternalDrop_ = true;
   bool framesFlowing_ = false;
-  bool browserWindowShown_ = true;  // as the page's own window is opened
   PixelSize framesSize_{};  // display pixels
   PixelSize viewportSize_{};  // CSS pixels
   int viewportScale_ = 1;

@@ -97,7 +97,8 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   static constexpr int kOffScreenWindow = -8000;
   // Minimized while the view is hidden, so the page knows nobody sees it and
   // stops drawing; shown, it fills its window again. `then` runs once the
-  // browser has taken the change (not when the view is gone by then).
+  // browser has taken the change, or at once when there is nothing to
+  // change (not when the view is gone by then).
   void ShowBrowserWindow(bool shown, std::function<void()> then = {});
 
   // ICoreWebView2

@@ -39,6 +39,14 @@ class ForwardingWindowBackend : public runtime::WindowBackend {
   void BlitPixels(HWND hwnd, const std::uint32_t* pixels, int width, int height, int stride) override {
     inner_->BlitPixels(hwnd, pixels, width, height, stride);
   }
+  bool CanEmbedNativeWindows() override { return inner_->CanEmbedNativeWindows(); }
+  std::uint64_t FindNativeWindow(const std::string& titlePrefix) override {
+    return inner_->FindNativeWindow(titlePrefix);
+  }
+  bool EmbedNativeWindow(HWND hwnd, std::uint64_t nativeWindow) override {
+    return inner_->EmbedNativeWindow(hwnd, nativeWindow);
+  }
+  std::uint64_t EmbeddedNativeWindow(HWND hwnd) override { return inner_->EmbeddedNativeWindow(hwnd); }
 
  private:
   std::unique_ptr<runtime::WindowBackend> inner_ = runtime::CreateHeadlessWindowBackend();
