@@ -164,62 +164,6 @@ void Environment::Connect(const std::shared_ptr<Pipe>& pipe, const ComPtr<Comple
   }
 }
 
-void Environment::KeepOpenedPagesOutOfSight() {
-  connection_->Subscribe({}, "Target.targetCreated", [this](const std::string&, const nlohmann::json& params) {
-    const nlohmann::json info = params.value("targetInfo", nlohmann::json::object());
-    if (info.value("type", std::string()) != "page") return;
-    OnPageCreated(info.value("targetId", std::string()), !info.value("openerId", std::string()).empty());
-  });
-  connection_->SendCommand("Target.setDiscoverTargets", {{"discover", true}}, {}, {});
-}
-
-void Environment::OnPageCreated(const std::string& targetId, bool openedByPage) {
-  connection_->SendCommand(
-      "Browser.getWindowForTarget", {{"targetId", targetId}}, {},
-      [this, targetId, openedByPage](const CommandResponse& response) {
-        if (!response.ok() || !connection_) return;
-        const int window = response.result.value("windowId", 0);
-        for (WebView* view : views_) {
-          if (view->BrowserWindowId() != window) continue;
-          if (view->targetId() == targetId) return;
-          // A new tab in a view's window: the view's page comes back to the
-          // front, and the window to full screen, which the new tab made it
-          // leave (unless the view is hidden).
-          connection_->SendCommand("Target.activateTarget", {{"targetId", view->targetId()}}, {},
-                                   [this, shown = view->targetId()](const CommandResponse&) {
-                                     for (WebView* each : views_) {
-                                       if (each->targetId() == shown && each->BrowserWindowShown()) {
-                                         each->ShowBrowserWindow(true);
-                                       }
-                                     }
-                                   });
-          return;
-        }
-        // A window no view shows. A view's own while it is being made is
-        // full screen off screen already, and must stay so; one a page
-        // opened leaves full screen (a window takes its place only in the
-        // normal state) and goes off screen. Views' windows leave full
-        // screen when a page opens one: they go back.
-        const auto bounds = response.result.value("bounds", nlohmann::json::object());
-        const bool fullScreen = bounds.value("windowState", std::string()) == "fullscreen";
-        if (!openedByPage && (fullScreen || bounds.value("left", 0) == WebView::kOffScreenWindow)) return;
-        if (fullScreen) {
-          connection_->SendCommand("Browser.setWindowBounds",
-                                   {{"windowId", window}, {"bounds", {{"windowState", "normal"}}}}, {}, {});
-        }
-        connection_->SendCommand(
-            "Browser.setWindowBounds",
-            {{"windowId", window},
-             {"bounds", {{"left", WebView::kOffScreenWindow}, {"top", WebView::kOffScreenWindow}}}},
-            {}, [this, openedByPage](const CommandResponse&) {
-              if (!openedByPage || !connection_) return;
-              for (WebView* each : views_) {
-                if (each->BrowserWindowShown()) each->ShowBrowserWindow(true);
-              }
-            });
-      });
-}
-
 void Environment::Finish(HRESULT result, const ComPtr<CompletedHandler>& handler) {
   if (SUCCEEDED(result)) {
     {

@@ -86,11 +86,13 @@ class Environment final : public runtime::ComObject<ICoreWebView2Environment7> {
   void Connect(const std::shared_ptr<Pipe>& pipe,
                const ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>& handler);
   void OnDisconnected();
-  // Pages open others (links to new windows, window.open). Where pages have
-  // windows of their own, a new one would show up on the screen, or as a tab
-  // in front of a view's page: as headless, they stay out of sight.
+  // Pages opened by pages stay out of sight where pages have windows of
+  // their own (opened_pages.cpp).
   void KeepOpenedPagesOutOfSight();
   void OnPageCreated(const std::string& targetId, bool openedByPage);
+  // The windows of shown views (of `targetId`'s alone, when given) back to
+  // full screen.
+  void BackToFullScreen(const std::string& targetId);
   void Finish(HRESULT result, const ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>& handler);
 
   EnvironmentSettings settings_;

@@ -35,7 +35,7 @@ TYPED_TEST(ShownBothWays, ThePageIsPaintedIntoTheHostWindowAndFollowsVisibility)
   EXPECT_TRUE(WaitLong([&] { return !gtk_widget_get_visible(view); })) << "hiding left the view on screen";
 
   // Shown again, it shows what the page became meanwhile.
-  this->webView_->ExecuteScript(u"document.body.style.background = '#c03020'", nullptr);
+  ASSERT_EQ(this->Eval(u"document.body.style.background = '#c03020'"), "\"#c03020\"");
   ASSERT_EQ(this->controller_->put_IsVisible(TRUE), S_OK);
   EXPECT_TRUE(WaitLong([&] { return Near(ColourAt(window, 200, 150), 0xc03020); }))
       << std::hex << "pixel is " << ColourAt(window, 200, 150);

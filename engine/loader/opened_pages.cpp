@@ -1,0 +1,66 @@
+// Pages open others (links to new windows, window.open). Where pages have
+// windows of their own, a new one would show up on the screen, or as a tab in
+// front of a view's page: as headless, they stay out of sight.
+
+#include "engine/loader/environment.h"
+#include "engine/loader/web_view.h"
+
+namespace engine::loader {
+
+using engine::devtools::CommandResponse;
+
+void Environment::KeepOpenedPagesOutOfSight() {
+  connection_->Subscribe({}, "Target.targetCreated", [this](const std::string&, const nlohmann::json& params) {
+    const nlohmann::json info = params.value("targetInfo", nlohmann::json::object());
+    if (info.value("type", std::string()) != "page") return;
+    OnPageCreated(info.value("targetId", std::string()), !info.value("openerId", std::string()).empty());
+  });
+  connection_->SendCommand("Target.setDiscoverTargets", {{"discover", true}}, {}, {});
+}
+
+void Environment::OnPageCreated(const std::string& targetId, bool openedByPage) {
+  connection_->SendCommand(
+      "Browser.getWindowForTarget", {{"targetId", targetId}}, {},
+      [this, targetId, openedByPage](const CommandResponse& response) {
+        if (!response.ok() || !connection_) return;
+        const int window = response.result.value("windowId", 0);
+        for (WebView* view : views_) {
+          if (view->BrowserWindowId() != window) continue;
+          if (view->targetId() == targetId) return;
+          // A new tab in a view's window: the view's page comes back to the
+          // front.
+          connection_->SendCommand("Target.activateTarget", {{"targetId", view->targetId()}}, {},
+                                   [this, shown = view->targetId()](const CommandResponse&) {
+                                     BackToFullScreen(shown);
+                                   });
+          return;
+        }
+        // A window no view shows. A view's own while it is being made is
+        // full screen off screen already, and must stay so; one a page
+        // opened leaves full screen (a window takes a place only in the
+        // normal state) and goes off screen.
+        const auto bounds = response.result.value("bounds", nlohmann::json::object());
+        const bool fullScreen = bounds.value("windowState", std::string()) == "fullscreen";
+        if (!openedByPage && (fullScreen || bounds.value("left", 0) == WebView::kOffScreenWindow)) return;
+        if (fullScreen) {
+          connection_->SendCommand("Browser.setWindowBounds",
+                                   {{"windowId", window}, {"bounds", {{"windowState", "normal"}}}}, {}, {});
+        }
+        connection_->SendCommand(
+            "Browser.setWindowBounds",
+            {{"windowId", window},
+             {"bounds", {{"left", WebView::kOffScreenWindow}, {"top", WebView::kOffScreenWindow}}}},
+            {}, [this](const CommandResponse&) { BackToFullScreen({}); });
+      });
+}
+
+void Environment::BackToFullScreen(const std::string& targetId) {
+  // A page opening another makes the windows it touches leave full screen;
+  // those of shown views go back (those of hidden views stay minimized).
+  if (!connection_) return;
+  for (WebView* view : views_) {
+    if ((targetId.empty() || view->targetId() == targetId) && view->BrowserWindowShown()) view->ShowBrowserWindow(true);
+  }
+}
+
+}  // namespace engine::loader
