@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -150,6 +151,71 @@ std::uint32_t CentreOf(const std::uint32_t* pixels, int width, int height, int s
   return pixels[static_cast<std::size_t>(height / 2) * stride + width / 2] & 0xFFFFFF;
 }
 
+// ---- Measuring ---------------------------------------------------------------
+
+// Ends the benchmark with `why` when there is one; whether it did.
+bool Skipped(benchmark::State& state, const std::string& why) {
+  if (why.empty()) return false;
+  state.SkipWithError(why.c_str());
+  return true;
+}
+
+// Notes `frames` over `seconds` as the iteration's time and frame rate;
+// false when there were none (the benchmark skipped with `none`).
+bool NoteFrames(benchmark::State& state, double frames, double seconds, const std::string& none) {
+  if (frames == 0) return !Skipped(state, none);
+  state.SetIterationTime(seconds);
+  state.counters["fps"] = frames / seconds;
+  return true;
+}
+
+// When a click's colour showed on the screen, or where it never got to.
+using ClickShown = std::variant<Clock::time_point, std::string>;
+
+// Clicks the page kClicks times and notes the median time from a click to
+// its colour on the screen, with the frame time at `fps` beside it. Before
+// each, `settle(kBetweenClicks)` lets the page stand still (so each click
+// starts from a still page, and the frames of one cannot pass for the next)
+// and gives where what shows after it starts; `click()` presses and releases
+// the mouse at the page's centre; `shown(since, colour, start)` waits for the
+// colour from there. False when a click never showed (the benchmark skipped).
+template <typename Settle, typename Click, typename Shown>
+bool TimeClicks(benchmark::State& state, std::optional<double> fps, Settle settle, Click click, Shown shown) {
+  std::vector<double> latencies;
+  for (int n = 0; n < kClicks; ++n) {
+    const std::size_t since = settle(kBetweenClicks);
+    const auto start = Clock::now();
+    click();
+    const ClickShown result = shown(since, ClickColour(n), start);
+    if (const auto* lost = std::get_if<std::string>(&result)) {
+      return !Skipped(state, "click " + std::to_string(n) + " never " + *lost);
+    }
+    latencies.push_back(Milliseconds(std::get<Clock::time_point>(result) - start));
+  }
+  const double median = Median(latencies);
+  state.SetIterationTime(median / 1e3);
+  state.counters["latency_ms"] = median;
+  if (fps) state.counters["frame_ms"] = 1e3 / *fps;
+  return true;
+}
+
+// A click at the centre of the page of `session`, as the page's input over
+// the pipe.
+void ClickCentre(bench::BrowserPipe& browser, const std::string& session) {
+  nlohmann::json press{{"type", "mousePressed"}, {"x", kWidth / 2}, {"y", kHeight / 2}, {"modifiers", 0},
+                       {"button", "left"},       {"buttons", 1},      {"clickCount", 1}};
+  browser.Send("Input.dispatchMouseEvent", press, session);
+  press["type"] = "mouseReleased";
+  press["buttons"] = 0;
+  browser.Send("Input.dispatchMouseEvent", press, session);
+}
+
+// The number a page's JSON value holds, if it is one.
+std::optional<double> NumberIn(const std::optional<nlohmann::json>& value) {
+  if (!value || !value->is_number()) return std::nullopt;
+  return value->get<double>();
+}
+
 // ---- The floor: the browser's screencast read straight off the pipe -----------
 
 struct FloorScreen {
@@ -227,10 +293,7 @@ struct FloorScreen {
 void Floor_FramesPerSecond(benchmark::State& state) {
   for (auto _ : state) {
     FloorScreen screen;
-    if (std::string error = screen.Open(kAnimatedPage); !error.empty()) {
-      state.SkipWithError(error.c_str());
-      break;
-    }
+    if (Skipped(state, screen.Open(kAnimatedPage))) break;
     screen.DrainUntil(Clock::now() + kWarmUp);
     screen.decoding = {};
     screen.decoded = 0;
@@ -238,13 +301,8 @@ void Floor_FramesPerSecond(benchmark::State& state) {
     const auto end = start + kInterval;
     int frames = 0;
     while (screen.NextFrame(end)) ++frames;
-    if (frames == 0) {
-      state.SkipWithError(("no frames: " + screen.browser->error()).c_str());
-      break;
-    }
     const double seconds = Seconds(Clock::now() - start);
-    state.SetIterationTime(seconds);
-    state.counters["fps"] = frames / seconds;
+    if (!NoteFrames(state, frames, seconds, "no frames: " + screen.browser->error())) break;
     state.counters["decode_ms"] = Milliseconds(screen.decoding) / screen.decoded;
   }
 }
@@ -252,35 +310,23 @@ void Floor_FramesPerSecond(benchmark::State& state) {
 void Floor_ClickToFrame(benchmark::State& state) {
   for (auto _ : state) {
     FloorScreen screen;
-    if (std::string error = screen.Open(ClickPage()); !error.empty()) {
-      state.SkipWithError(error.c_str());
-      break;
-    }
+    if (Skipped(state, screen.Open(ClickPage()))) break;
     if (!screen.AwaitColour(kStartColour, kTimeout)) {
       state.SkipWithError(("the page never showed: " + screen.browser->error()).c_str());
       break;
     }
-    std::vector<double> latencies;
-    for (int click = 0; click < kClicks; ++click) {
-      screen.DrainUntil(Clock::now() + kBetweenClicks);
-      const auto start = Clock::now();
-      nlohmann::json press{{"type", "mousePressed"}, {"x", kWidth / 2}, {"y", kHeight / 2}, {"modifiers", 0},
-                           {"button", "left"},       {"buttons", 1},      {"clickCount", 1}};
-      screen.browser->Send("Input.dispatchMouseEvent", press, screen.session);
-      press["type"] = "mouseReleased";
-      press["buttons"] = 0;
-      screen.browser->Send("Input.dispatchMouseEvent", press, screen.session);
-      if (!screen.AwaitColour(ClickColour(click), kClickTimeout)) {
-        state.SkipWithError(("click " + std::to_string(click) + " never showed: " + screen.browser->error()).c_str());
-        break;
-      }
-      latencies.push_back(Milliseconds(Clock::now() - start));
-    }
-    if (latencies.size() != kClicks) break;
-    const double median = Median(latencies);
-    state.SetIterationTime(median / 1e3);
-    state.counters["latency_ms"] = median;
-    if (g_floorFps) state.counters["frame_ms"] = 1e3 / *g_floorFps;
+    const bool timed = TimeClicks(
+        state, g_floorFps,
+        [&](Clock::duration pause) -> std::size_t {
+          screen.DrainUntil(Clock::now() + pause);
+          return 0;  // frames are read as they come
+        },
+        [&] { ClickCentre(*screen.browser, screen.session); },
+        [&](std::size_t, std::uint32_t colour, Clock::time_point) -> ClickShown {
+          if (screen.AwaitColour(colour, kClickTimeout)) return Clock::now();
+          return "showed: " + screen.browser->error();
+        });
+    if (!timed) break;
   }
 }
 
@@ -290,7 +336,7 @@ void Floor_ClickToFrame(benchmark::State& state) {
 // noted with its time and centre colour, and the time the back end took.
 class PaintWatch final : public ForwardingWindowBackend {
  public:
-  explicit PaintWatch(std::unique_ptr<runtime::WindowBackend> display) : PaintWatch(display.get(), std::move(display)) {}
+  explicit PaintWatch(std::unique_ptr<runtime::WindowBackend> display) : ForwardingWindowBackend(std::move(display)) {}
 
   struct Paint {
     Clock::time_point at;
@@ -304,26 +350,9 @@ class PaintWatch final : public ForwardingWindowBackend {
     if (hwnd == watched) blitting += Clock::now() - start;
   }
 
-  // Other programs' windows as content: the display's to do, so pages in
-  // windows of their own come to the view.
-  bool CanEmbedNativeWindows() override { return display_->CanEmbedNativeWindows(); }
-  std::uint64_t FindNativeWindow(const std::string& titlePrefix) override {
-    return display_->FindNativeWindow(titlePrefix);
-  }
-  bool EmbedNativeWindow(HWND hwnd, std::uint64_t nativeWindow) override {
-    return display_->EmbedNativeWindow(hwnd, nativeWindow);
-  }
-  std::uint64_t EmbeddedNativeWindow(HWND hwnd) override { return display_->EmbeddedNativeWindow(hwnd); }
-
   HWND watched = 0;
   std::vector<Paint> painted;
   Clock::duration blitting{};
-
- private:
-  PaintWatch(runtime::WindowBackend* display, std::unique_ptr<runtime::WindowBackend>&& owned)
-      : ForwardingWindowBackend(std::move(owned)), display_(display) {}
-
-  runtime::WindowBackend* display_;  // owned by the base
 };
 
 PaintWatch* g_watch = nullptr;
@@ -446,6 +475,15 @@ struct OurView {
 
   GdkWindow* HostGdkWindow() const { return gtk_widget_get_window(runtime::GtkTopLevelWidget(host)); }
 
+  // A click at the view's centre on the screen: the display's events, the
+  // view window's messages, the page's input. Where it lands is taken now.
+  auto Clicker() const {
+    return [window = HostGdkWindow(), at = CentreInHost()] {
+      gdk_test_simulate_button(window, at.x, at.y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
+      gdk_test_simulate_button(window, at.x, at.y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    };
+  }
+
   // The script's result as JSON text; nothing when it failed or took too long.
   std::optional<std::string> Evaluate(const std::string& script) {
     std::optional<std::string> result;
@@ -491,10 +529,7 @@ struct OurView {
 void Ours_FramesPerSecond(benchmark::State& state) {
   for (auto _ : state) {
     OurView view;
-    if (std::string error = view.Open(kAnimatedPage); !error.empty()) {
-      state.SkipWithError(error.c_str());
-      break;
-    }
+    if (Skipped(state, view.Open(kAnimatedPage))) break;
     PumpFor(kWarmUp);
     const std::size_t first = g_watch->painted.size();
     g_watch->blitting = {};
@@ -502,13 +537,7 @@ void Ours_FramesPerSecond(benchmark::State& state) {
     PumpFor(kInterval);
     const auto end = Clock::now();
     const auto frames = static_cast<int>(g_watch->painted.size() - first);
-    if (frames == 0) {
-      state.SkipWithError("no frames reached the view's window");
-      break;
-    }
-    const double seconds = Seconds(end - start);
-    state.SetIterationTime(seconds);
-    state.counters["fps"] = frames / seconds;
+    if (!NoteFrames(state, frames, Seconds(end - start), "no frames reached the view's window")) break;
     state.counters["blit_ms"] = Milliseconds(g_watch->blitting) / frames;
   }
 }
@@ -516,37 +545,23 @@ void Ours_FramesPerSecond(benchmark::State& state) {
 void Ours_ClickToFrame(benchmark::State& state) {
   for (auto _ : state) {
     OurView view;
-    if (std::string error = view.Open(ClickPage()); !error.empty()) {
-      state.SkipWithError(error.c_str());
-      break;
-    }
+    if (Skipped(state, view.Open(ClickPage()))) break;
     if (!view.AwaitColour(0, kStartColour, kTimeout)) {
       state.SkipWithError("the page never reached the view's window");
       break;
     }
-    GdkWindow* window = view.HostGdkWindow();
-    const POINT at = view.CentreInHost();
-    std::vector<double> latencies;
-    for (int click = 0; click < kClicks; ++click) {
-      PumpFor(kBetweenClicks);
-      const std::size_t since = g_watch->painted.size();
-      const auto start = Clock::now();
-      // A click on the screen: the display's events, the view window's
-      // messages, the page's input.
-      gdk_test_simulate_button(window, at.x, at.y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
-      gdk_test_simulate_button(window, at.x, at.y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
-      auto painted = view.AwaitColour(since, ClickColour(click), kClickTimeout);
-      if (!painted) {
-        state.SkipWithError(("click " + std::to_string(click) + " never reached the view's window").c_str());
-        break;
-      }
-      latencies.push_back(Milliseconds(*painted - start));
-    }
-    if (latencies.size() != kClicks) break;
-    const double median = Median(latencies);
-    state.SetIterationTime(median / 1e3);
-    state.counters["latency_ms"] = median;
-    if (g_oursFps) state.counters["frame_ms"] = 1e3 / *g_oursFps;
+    const bool timed = TimeClicks(
+        state, g_oursFps,
+        [](Clock::duration pause) {
+          PumpFor(pause);
+          return g_watch->painted.size();
+        },
+        view.Clicker(),
+        [&](std::size_t since, std::uint32_t colour, Clock::time_point) -> ClickShown {
+          if (auto painted = view.AwaitColour(since, colour, kClickTimeout)) return *painted;
+          return "reached the view's window";
+        });
+    if (!timed) break;
   }
 }
 
@@ -565,42 +580,39 @@ std::string OwnWindowsMissing() {
   return {};
 }
 
-// What a click brought to the page's window before its colour showed: the
-// first damage report of any kind, and how many showed something else (the
-// window drawn again unchanged).
-struct ClickDamage {
-  std::optional<Clock::time_point> first;
-  int others = 0;
-
-  // Whether `report` shows `colour`; notes it either way.
-  bool Shows(const bench::DamageWatch::Report& report, std::uint32_t colour) {
-    if (!first) first = report.at;
-    if (report.centre && Near(*report.centre, colour)) return true;
-    ++others;
-    return false;
+// What the clicks brought to the page's window before their colour showed:
+// when each first brought damage of any kind, and how many reports showed
+// something else (the window drawn again unchanged).
+class ClickDamage {
+ public:
+  // Waits for `colour` at the window's centre with `await(wanted)`, which
+  // gives the first report since the click that `wanted` accepts; notes
+  // what came before it.
+  template <typename Await>
+  ClickShown Shown(std::uint32_t colour, Clock::time_point start, Await await) {
+    std::optional<Clock::time_point> first;
+    int others = 0;
+    const std::optional<bench::DamageWatch::Report> painted = await([&](const bench::DamageWatch::Report& report) {
+      if (!first) first = report.at;
+      if (report.centre && Near(*report.centre, colour)) return true;
+      ++others;
+      return false;
+    });
+    if (!painted) return "reached the page's window";
+    firstDamage_.push_back(Milliseconds(*first - start));
+    others_ += others;
+    return painted->at;
   }
-};
 
-// Pumps this thread's messages while waiting for the first damage report
-// from the `since`th on that shows `colour` at the window's centre.
-std::optional<bench::DamageWatch::Report> AwaitDamageShowing(const bench::DamageWatch& damage, std::size_t since,
-                                                             std::uint32_t colour, Clock::duration timeout,
-                                                             ClickDamage* seenBefore) {
-  std::optional<bench::DamageWatch::Report> seen;
-  PumpUntil(
-      [&] {
-        for (const auto& report : damage.Since(since)) {
-          ++since;
-          if (seenBefore->Shows(report, colour)) {
-            seen = report;
-            return true;
-          }
-        }
-        return false;
-      },
-      timeout);
-  return seen;
-}
+  void Report(benchmark::State& state) const {
+    state.counters["first_damage_ms"] = Median(firstDamage_);
+    state.counters["other_damage"] = others_;
+  }
+
+ private:
+  std::vector<double> firstDamage_;  // per click, in ms
+  int others_ = 0;
+};
 
 // The mean share of the window one damage report covers: about 1 when each
 // is a whole frame of this page, less when frames come in pieces.
@@ -620,22 +632,29 @@ std::string SizeMismatch(std::uint64_t window) {
          std::to_string(kWidth) + "x" + std::to_string(kHeight);
 }
 
+// Each way of showing a page in its own window below gives the benchmarks
+// the same: Open(html, sampleCentre) shows `html` and watches the window's
+// `damage` (its centre colour read with each report when `sampleCentre`);
+// Wait and Until let time pass while keeping up with the browser; Settled
+// says what is still wrong once the page has had time; Drawn is the page's
+// count of frames drawn; Clicker clicks the page's centre; AwaitDamage waits
+// for a report since the `since`th that `wanted` accepts.
+
 // The floor: the full browser, started as the engine starts it for pages in
 // windows of their own, showing the page in a top-level window of its own,
 // full-screen as the engine opens one, then given the view's size.
 struct WindowFloor {
   TempFolder folder;
-  std::unique_ptr<bench::WindowedBrowser> browser;
+  std::unique_ptr<bench::BrowserPipe> browser;
   std::string session;
   std::uint64_t window = 0;
   // Last, so it ends first: before the browser takes its window down.
   std::unique_ptr<bench::DamageWatch> damage;
 
-  // Shows `html` and watches the window's damage (its centre colour read with
-  // each report when `sampleCentre`); empty on success, else why not.
+  // Empty on success, else why not.
   std::string Open(const std::string& html, bool sampleCentre) {
     std::string error;
-    browser = bench::WindowedBrowser::Launch(g_windowedExecutable, folder.path(), &error);
+    browser = bench::LaunchWindowedBrowser(g_windowedExecutable, folder.path(), &error);
     if (!browser) return "cannot start the browser: " + error;
     auto target = browser->Call("Target.createTarget", {{"url", "about:blank"},
                                                         {"newWindow", true},
@@ -650,10 +669,8 @@ struct WindowFloor {
     // page's title shows in the window's, as the engine finds it.
     const std::string mark = "vuv-floor-" + targetId;
     if (!Evaluate("document.title = " + nlohmann::json(mark).dump())) return "cannot mark the page: " + browser->error();
-    const auto deadline = Clock::now() + kTimeout;
-    while (!(window = FindNativeWindow(mark))) {
-      if (Clock::now() > deadline) return "the page's window never showed";
-      browser->Drain(20ms);
+    if (!Until([&] { return (window = FindNativeWindow(mark)) != 0; }, kTimeout)) {
+      return "the page's window never showed";
     }
     Evaluate("document.querySelector('title')?.remove()");
     // No window manager here to have a say: placed and sized directly, as the
@@ -684,170 +701,115 @@ struct WindowFloor {
     if (!result || result->contains("exceptionDetails")) return std::nullopt;
     return (*result)["result"].value("value", nlohmann::json());
   }
+
+  // Reading what the browser sends meanwhile, so its pipe never fills.
+  void Wait(Clock::duration time) { browser->Drain(std::chrono::duration_cast<std::chrono::milliseconds>(time)); }
+  bool Until(const std::function<bool()>& done, Clock::duration timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (!done()) {
+      if (Clock::now() >= deadline) return false;
+      browser->Drain(20ms);
+    }
+    return true;
+  }
+  std::string Settled() const { return {}; }  // sized and checked in Open
+  std::optional<double> Drawn() { return NumberIn(Evaluate("drawn")); }
+  auto Clicker() {
+    return [this] { ClickCentre(*browser, session); };
+  }
+  template <typename Wanted>
+  std::optional<bench::DamageWatch::Report> AwaitDamage(std::size_t since, Wanted wanted, Clock::duration timeout) {
+    return damage->Await(since, wanted, timeout);
+  }
+  std::optional<double> FrameRate() const { return g_windowFloorFps; }
 };
 
-void OwnWindowFloor_FramesPerSecond(benchmark::State& state) {
+// Ours: the page in a window of its own embedded in the view, pumping this
+// thread's messages (and so the display's) while it waits.
+struct OurOwnWindow {
+  OurView view;
+  std::uint64_t window = 0;
+  // After the view, so it ends first: before the page's window goes.
+  std::unique_ptr<bench::DamageWatch> damage;
+
+  // Empty on success, else why not.
+  std::string Open(const std::string& html, bool sampleCentre) {
+    if (std::string error = view.Open(html, true); !error.empty()) return error;
+    window = GetEmbeddedNativeWindow(view.view);
+    if (window == 0) return "the page has no window of its own in the view";
+    std::string error;
+    damage = bench::DamageWatch::Start(window, sampleCentre, &error);
+    if (!damage) return "cannot watch the page's window: " + error;
+    return {};
+  }
+
+  void Wait(Clock::duration time) { PumpFor(time); }
+  bool Until(const std::function<bool()>& done, Clock::duration timeout) { return PumpUntil(done, timeout); }
+  // The view gives the page's window its size as it takes it in.
+  std::string Settled() const { return SizeMismatch(window); }
+  std::optional<double> Drawn() {
+    auto text = view.Evaluate("drawn");
+    if (!text) return std::nullopt;
+    return NumberIn(nlohmann::json::parse(*text, nullptr, false));
+  }
+  auto Clicker() const { return view.Clicker(); }
+  template <typename Wanted>
+  std::optional<bench::DamageWatch::Report> AwaitDamage(std::size_t since, Wanted wanted, Clock::duration timeout) {
+    std::optional<bench::DamageWatch::Report> seen;
+    PumpUntil(
+        [&] {
+          for (const auto& report : damage->Since(since)) {
+            ++since;
+            if (wanted(report)) {
+              seen = report;
+              return true;
+            }
+          }
+          return false;
+        },
+        timeout);
+    return seen;
+  }
+  std::optional<double> FrameRate() const { return g_windowFps; }
+};
+
+// Frames on the screen per second for a page animating all of itself, as the
+// display's damage reports, with the page's own count of frames drawn beside.
+template <typename Screen>
+void OwnWindowFramesPerSecond(benchmark::State& state) {
   for (auto _ : state) {
-    if (std::string missing = OwnWindowsMissing(); !missing.empty()) {
-      state.SkipWithError(missing.c_str());
-      break;
-    }
-    WindowFloor screen;
-    if (std::string error = screen.Open(kCountedAnimatedPage, false); !error.empty()) {
-      state.SkipWithError(error.c_str());
-      break;
-    }
-    screen.browser->Drain(std::chrono::duration_cast<std::chrono::milliseconds>(kWarmUp));
-    const auto drawnBefore = screen.Evaluate("drawn");
+    if (Skipped(state, OwnWindowsMissing())) break;
+    Screen screen;
+    if (Skipped(state, screen.Open(kCountedAnimatedPage, false))) break;
+    screen.Wait(kWarmUp);
+    if (Skipped(state, screen.Settled())) break;
+    const auto drawnBefore = screen.Drawn();
     const std::size_t first = screen.damage->Count();
     const auto start = Clock::now();
-    screen.browser->Drain(std::chrono::duration_cast<std::chrono::milliseconds>(kInterval));
+    screen.Wait(kInterval);
     const auto reports = screen.damage->Since(first);
     const auto end = Clock::now();
-    const auto drawnAfter = screen.Evaluate("drawn");
-    if (reports.empty()) {
-      state.SkipWithError("no damage reported on the page's window");
+    const auto drawnAfter = screen.Drawn();
+    const double seconds = Seconds(end - start);
+    if (!NoteFrames(state, static_cast<double>(reports.size()), seconds, "no damage reported on the page's window")) {
       break;
     }
-    const double seconds = Seconds(end - start);
-    state.SetIterationTime(seconds);
-    state.counters["fps"] = static_cast<double>(reports.size()) / seconds;
-    if (drawnBefore && drawnAfter && drawnBefore->is_number() && drawnAfter->is_number()) {
-      state.counters["page_fps"] = (drawnAfter->get<double>() - drawnBefore->get<double>()) / seconds;
-    }
+    if (drawnBefore && drawnAfter) state.counters["page_fps"] = (*drawnAfter - *drawnBefore) / seconds;
     state.counters["damaged"] = DamagedShare(reports, *screen.damage);
   }
 }
 
-void OwnWindow_FramesPerSecond(benchmark::State& state) {
+// A click's time to its colour at the centre of the page's window, as the
+// display's damage reports.
+template <typename Screen>
+void OwnWindowClickToFrame(benchmark::State& state) {
   for (auto _ : state) {
-    if (std::string missing = OwnWindowsMissing(); !missing.empty()) {
-      state.SkipWithError(missing.c_str());
-      break;
-    }
-    OurView view;
-    if (std::string error = view.Open(kCountedAnimatedPage, true); !error.empty()) {
-      state.SkipWithError(error.c_str());
-      break;
-    }
-    const std::uint64_t window = GetEmbeddedNativeWindow(view.view);
-    if (window == 0) {
-      state.SkipWithError("the page has no window of its own in the view");
-      break;
-    }
-    // After the view, so it ends first: before the page's window goes.
-    std::string error;
-    auto damage = bench::DamageWatch::Start(window, false, &error);
-    if (!damage) {
-      state.SkipWithError(("cannot watch the page's window: " + error).c_str());
-      break;
-    }
-    PumpFor(kWarmUp);
-    if (std::string mismatch = SizeMismatch(window); !mismatch.empty()) {
-      state.SkipWithError(mismatch.c_str());
-      break;
-    }
-    const auto drawnBefore = view.Evaluate("drawn");
-    const std::size_t first = damage->Count();
-    const auto start = Clock::now();
-    PumpFor(kInterval);
-    const auto reports = damage->Since(first);
-    const auto end = Clock::now();
-    const auto drawnAfter = view.Evaluate("drawn");
-    if (reports.empty()) {
-      state.SkipWithError("no damage reported on the page's window");
-      break;
-    }
-    const double seconds = Seconds(end - start);
-    state.SetIterationTime(seconds);
-    state.counters["fps"] = static_cast<double>(reports.size()) / seconds;
-    if (drawnBefore && drawnAfter) {
-      state.counters["page_fps"] = (std::stod(*drawnAfter) - std::stod(*drawnBefore)) / seconds;
-    }
-    state.counters["damaged"] = DamagedShare(reports, *damage);
-  }
-}
-
-void OwnWindowFloor_ClickToFrame(benchmark::State& state) {
-  for (auto _ : state) {
-    if (std::string missing = OwnWindowsMissing(); !missing.empty()) {
-      state.SkipWithError(missing.c_str());
-      break;
-    }
-    WindowFloor screen;
-    if (std::string error = screen.Open(ClickPage(), true); !error.empty()) {
-      state.SkipWithError(error.c_str());
-      break;
-    }
-    const auto deadline = Clock::now() + kTimeout;
-    bool shown = false;
-    while (!(shown = Near(bench::XWindowCentre(screen.window).value_or(~0u), kStartColour)) && Clock::now() < deadline) {
-      screen.browser->Drain(20ms);
-    }
-    if (!shown) {
-      state.SkipWithError("the page never showed in its window");
-      break;
-    }
-    std::vector<double> latencies;
-    std::vector<double> firstDamage;
-    int others = 0;
-    for (int click = 0; click < kClicks; ++click) {
-      screen.browser->Drain(std::chrono::duration_cast<std::chrono::milliseconds>(kBetweenClicks));
-      const std::size_t since = screen.damage->Count();
-      const auto start = Clock::now();
-      nlohmann::json press{{"type", "mousePressed"}, {"x", kWidth / 2}, {"y", kHeight / 2}, {"modifiers", 0},
-                           {"button", "left"},       {"buttons", 1},      {"clickCount", 1}};
-      screen.browser->Send("Input.dispatchMouseEvent", press, screen.session);
-      press["type"] = "mouseReleased";
-      press["buttons"] = 0;
-      screen.browser->Send("Input.dispatchMouseEvent", press, screen.session);
-      ClickDamage seen;
-      auto painted = screen.damage->Await(
-          since, [&](const bench::DamageWatch::Report& report) { return seen.Shows(report, ClickColour(click)); },
-          kClickTimeout);
-      if (!painted) {
-        state.SkipWithError(("click " + std::to_string(click) + " never reached the page's window").c_str());
-        break;
-      }
-      latencies.push_back(Milliseconds(painted->at - start));
-      firstDamage.push_back(Milliseconds(*seen.first - start));
-      others += seen.others;
-    }
-    if (latencies.size() != kClicks) break;
-    const double median = Median(latencies);
-    state.SetIterationTime(median / 1e3);
-    state.counters["latency_ms"] = median;
-    state.counters["first_damage_ms"] = Median(firstDamage);
-    state.counters["other_damage"] = others;
-    if (g_windowFloorFps) state.counters["frame_ms"] = 1e3 / *g_windowFloorFps;
-  }
-}
-
-void OwnWindow_ClickToFrame(benchmark::State& state) {
-  for (auto _ : state) {
-    if (std::string missing = OwnWindowsMissing(); !missing.empty()) {
-      state.SkipWithError(missing.c_str());
-      break;
-    }
-    OurView view;
-    if (std::string error = view.Open(ClickPage(), true); !error.empty()) {
-      state.SkipWithError(error.c_str());
-      break;
-    }
-    const std::uint64_t window = GetEmbeddedNativeWindow(view.view);
-    if (window == 0) {
-      state.SkipWithError("the page has no window of its own in the view");
-      break;
-    }
-    std::string error;
-    auto damage = bench::DamageWatch::Start(window, true, &error);
-    if (!damage) {
-      state.SkipWithError(("cannot watch the page's window: " + error).c_str());
-      break;
-    }
-    const bool shown = PumpUntil(
+    if (Skipped(state, OwnWindowsMissing())) break;
+    Screen screen;
+    if (Skipped(state, screen.Open(ClickPage(), true))) break;
+    const bool shown = screen.Until(
         [&] {
-          auto centre = bench::XWindowCentre(window);
+          auto centre = bench::XWindowCentre(screen.window);
           return centre && Near(*centre, kStartColour);
         },
         kTimeout);
@@ -855,42 +817,56 @@ void OwnWindow_ClickToFrame(benchmark::State& state) {
       state.SkipWithError("the page never showed in its window");
       break;
     }
-    if (std::string mismatch = SizeMismatch(window); !mismatch.empty()) {
-      state.SkipWithError(mismatch.c_str());
-      break;
-    }
-    GdkWindow* host = view.HostGdkWindow();
-    const POINT at = view.CentreInHost();
-    std::vector<double> latencies;
-    std::vector<double> firstDamage;
-    int others = 0;
-    for (int click = 0; click < kClicks; ++click) {
-      PumpFor(kBetweenClicks);
-      const std::size_t since = damage->Count();
-      const auto start = Clock::now();
-      // As the screencast view's clicks: the display's events, the view
-      // window's messages, the page's input over the pipe.
-      gdk_test_simulate_button(host, at.x, at.y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
-      gdk_test_simulate_button(host, at.x, at.y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
-      ClickDamage seen;
-      auto painted = AwaitDamageShowing(*damage, since, ClickColour(click), kClickTimeout, &seen);
-      if (!painted) {
-        state.SkipWithError(("click " + std::to_string(click) + " never reached the page's window").c_str());
-        break;
-      }
-      latencies.push_back(Milliseconds(painted->at - start));
-      firstDamage.push_back(Milliseconds(*seen.first - start));
-      others += seen.others;
-    }
-    if (latencies.size() != kClicks) break;
-    const double median = Median(latencies);
-    state.SetIterationTime(median / 1e3);
-    state.counters["latency_ms"] = median;
-    state.counters["first_damage_ms"] = Median(firstDamage);
-    state.counters["other_damage"] = others;
-    if (g_windowFps) state.counters["frame_ms"] = 1e3 / *g_windowFps;
+    if (Skipped(state, screen.Settled())) break;
+    ClickDamage damage;
+    const bool timed = TimeClicks(
+        state, screen.FrameRate(),
+        [&](Clock::duration pause) {
+          screen.Wait(pause);
+          return screen.damage->Count();
+        },
+        screen.Clicker(),
+        [&](std::size_t since, std::uint32_t colour, Clock::time_point start) {
+          return damage.Shown(colour, start, [&](const auto& wanted) {
+            return screen.AwaitDamage(since, wanted, kClickTimeout);
+          });
+        });
+    if (!timed) break;
+    damage.Report(state);
   }
 }
+
+// Each way of showing a page next to its floor: the benchmarks (named after
+// the side, then _FramesPerSecond or _ClickToFrame) and their rows in the
+// comparison.
+struct Side {
+  const char* name;
+  void (*frames)(benchmark::State&);
+  void (*clicks)(benchmark::State&);
+  std::optional<double>* fps;  // once measured, for the clicks' frame times
+
+  std::string FramesName() const { return std::string(name) + "_FramesPerSecond"; }
+  std::string ClicksName() const { return std::string(name) + "_ClickToFrame"; }
+};
+
+struct Path {
+  Side floor;
+  Side ours;
+  const char* framesRow;
+  const char* clicksRow;
+};
+
+const Path kPaths[] = {
+    {{"Floor", Floor_FramesPerSecond, Floor_ClickToFrame, &g_floorFps},
+     {"Ours", Ours_FramesPerSecond, Ours_ClickToFrame, &g_oursFps},
+     "frames per second, 1280x720",
+     "click to painted frame, median"},
+    {{"OwnWindowFloor", OwnWindowFramesPerSecond<WindowFloor>, OwnWindowClickToFrame<WindowFloor>,
+      &g_windowFloorFps},
+     {"OwnWindow", OwnWindowFramesPerSecond<OurOwnWindow>, OwnWindowClickToFrame<OurOwnWindow>, &g_windowFps},
+     "own window: frames per second",
+     "own window: click to painted frame"},
+};
 
 // ---- The comparison -------------------------------------------------------------
 
@@ -908,58 +884,20 @@ class Reporter : public benchmark::ConsoleReporter {
       }
     }
     ConsoleReporter::ReportRuns(runs);
-    if (auto fps = Value("Floor_FramesPerSecond", "fps")) g_floorFps = fps;
-    if (auto fps = Value("Ours_FramesPerSecond", "fps")) g_oursFps = fps;
-    if (auto fps = Value("OwnWindowFloor_FramesPerSecond", "fps")) g_windowFloorFps = fps;
-    if (auto fps = Value("OwnWindow_FramesPerSecond", "fps")) g_windowFps = fps;
+    for (const Path& path : kPaths) {
+      for (const Side* side : {&path.floor, &path.ours}) {
+        if (auto fps = Value(side->FramesName(), "fps")) *side->fps = fps;
+      }
+    }
   }
 
   void PrintComparison() const {
     std::printf("\n%-34s %12s %12s %13s  %-24s %s\n", "name", "engine", "floor", "engine/floor", "target", "met");
-    const auto floorFps = Value("Floor_FramesPerSecond", "fps");
-    const auto oursFps = Value("Ours_FramesPerSecond", "fps");
-    if (floorFps || oursFps) {
-      Row("frames per second, 1280x720", oursFps, floorFps, " fps", ">= " + Number(kTargetFps, " fps"),
-          oursFps ? std::optional<bool>(*oursFps >= kTargetFps) : std::nullopt);
-    }
-    const auto floorClick = Value("Floor_ClickToFrame", "latency_ms");
-    const auto oursClick = Value("Ours_ClickToFrame", "latency_ms");
-    if (floorClick || oursClick) {
-      std::string target = "<= " + Number(kTargetClickFrames, " frame times");
-      std::optional<bool> met;
-      if (oursFps && oursClick) {
-        const double limit = kTargetClickFrames * 1e3 / *oursFps;
-        target = "<= " + Number(limit, " ms");
-        met = *oursClick <= limit;
-      }
-      Row("click to painted frame, median", oursClick, floorClick, " ms", target, met);
-    }
-    const auto windowFloorFps = Value("OwnWindowFloor_FramesPerSecond", "fps");
-    const auto windowFps = Value("OwnWindow_FramesPerSecond", "fps");
-    if (windowFloorFps || windowFps) {
-      Row("own window: frames per second", windowFps, windowFloorFps, " fps", ">= " + Number(kTargetFps, " fps"),
-          windowFps ? std::optional<bool>(*windowFps >= kTargetFps) : std::nullopt);
-    }
-    const auto windowFloorClick = Value("OwnWindowFloor_ClickToFrame", "latency_ms");
-    const auto windowClick = Value("OwnWindow_ClickToFrame", "latency_ms");
-    if (windowFloorClick || windowClick) {
-      std::string target = "<= " + Number(kTargetClickFrames, " frame times");
-      std::optional<bool> met;
-      if (windowFps && windowClick) {
-        const double limit = kTargetClickFrames * 1e3 / *windowFps;
-        target = "<= " + Number(limit, " ms");
-        met = *windowClick <= limit;
-      }
-      Row("own window: click to painted frame", windowClick, windowFloorClick, " ms", target, met);
-    }
-    if (windowFps && oursFps) {
-      std::printf("own window against the screencast view: %.1f fps against %.1f fps (%.2fx)\n", *windowFps, *oursFps,
-                  *windowFps / *oursFps);
-    }
-    if (windowClick && oursClick) {
-      std::printf("own window against the screencast view, click: %.1f ms against %.1f ms (%.2fx)\n", *windowClick,
-                  *oursClick, *windowClick / *oursClick);
-    }
+    for (const Path& path : kPaths) PrintRows(path);
+    const Side& screencast = kPaths[0].ours;
+    const Side& window = kPaths[1].ours;
+    Against("", Value(window.FramesName(), "fps"), Value(screencast.FramesName(), "fps"), "fps");
+    Against(", click", Value(window.ClicksName(), "latency_ms"), Value(screencast.ClicksName(), "latency_ms"), "ms");
     for (const auto& [name, result] : results_) {
       if (!result.error.empty()) std::printf("    %s skipped: %s\n", name.c_str(), result.error.c_str());
     }
@@ -984,6 +922,36 @@ class Reporter : public benchmark::ConsoleReporter {
     return Median(found->second);
   }
 
+  // A path's rows: its frame rate, and a click's time to the screen.
+  void PrintRows(const Path& path) const {
+    const auto floorFps = Value(path.floor.FramesName(), "fps");
+    const auto oursFps = Value(path.ours.FramesName(), "fps");
+    if (floorFps || oursFps) {
+      Row(path.framesRow, oursFps, floorFps, " fps", ">= " + Number(kTargetFps, " fps"),
+          oursFps ? std::optional<bool>(*oursFps >= kTargetFps) : std::nullopt);
+    }
+    const auto floorClick = Value(path.floor.ClicksName(), "latency_ms");
+    const auto oursClick = Value(path.ours.ClicksName(), "latency_ms");
+    if (floorClick || oursClick) {
+      std::string target = "<= " + Number(kTargetClickFrames, " frame times");
+      std::optional<bool> met;
+      if (oursFps && oursClick) {
+        const double limit = kTargetClickFrames * 1e3 / *oursFps;
+        target = "<= " + Number(limit, " ms");
+        met = *oursClick <= limit;
+      }
+      Row(path.clicksRow, oursClick, floorClick, " ms", target, met);
+    }
+  }
+
+  // The own-window path's number against the screencast view's, when both ran.
+  static void Against(const char* what, std::optional<double> window, std::optional<double> screencast,
+                      const char* unit) {
+    if (!window || !screencast) return;
+    std::printf("own window against the screencast view%s: %.1f %s against %.1f %s (%.2fx)\n", what, *window, unit,
+                *screencast, unit, *window / *screencast);
+  }
+
   static std::string Number(double value, const char* unit) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f%s", value, unit);
@@ -1005,6 +973,10 @@ class Reporter : public benchmark::ConsoleReporter {
 
   std::map<std::string, Result> results_;
 };
+
+void Register(const std::string& name, void (*run)(benchmark::State&), benchmark::TimeUnit unit) {
+  benchmark::RegisterBenchmark(name.c_str(), run)->Iterations(1)->UseManualTime()->Unit(unit);
+}
 
 }  // namespace
 
@@ -1040,23 +1012,15 @@ int main(int argc, char** argv) {
   // Floor and ours take turns, so both see the machine in the same state (it
   // is shared); the frame rates first, as the clicks' frame times come from them.
   for (int run = 0; run < kRepeats; ++run) {
-    benchmark::RegisterBenchmark("Floor_FramesPerSecond", Floor_FramesPerSecond)
-        ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-    benchmark::RegisterBenchmark("Ours_FramesPerSecond", Ours_FramesPerSecond)
-        ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-    benchmark::RegisterBenchmark("OwnWindowFloor_FramesPerSecond", OwnWindowFloor_FramesPerSecond)
-        ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-    benchmark::RegisterBenchmark("OwnWindow_FramesPerSecond", OwnWindow_FramesPerSecond)
-        ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    for (const Path& path : kPaths) {
+      for (const Side* side : {&path.floor, &path.ours}) Register(side->FramesName(), side->frames, benchmark::kSecond);
+    }
   }
-  benchmark::RegisterBenchmark("Floor_ClickToFrame", Floor_ClickToFrame)
-      ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("Ours_ClickToFrame", Ours_ClickToFrame)
-      ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("OwnWindowFloor_ClickToFrame", OwnWindowFloor_ClickToFrame)
-      ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("OwnWindow_ClickToFrame", OwnWindow_ClickToFrame)
-      ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+  for (const Path& path : kPaths) {
+    for (const Side* side : {&path.floor, &path.ours}) {
+      Register(side->ClicksName(), side->clicks, benchmark::kMillisecond);
+    }
+  }
 
   Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

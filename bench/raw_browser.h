@@ -21,13 +21,14 @@ inline constexpr std::chrono::seconds kBrowserTimeout{30};
 
 // The client's side of the browser's DevTools pipe: commands written as
 // NUL-framed JSON, answers and events read back with blocking calls on one
-// thread. The browsers below start the process and hand it the pipe's ends.
+// thread. Whoever starts the browser hands it the pipe's ends (RawBrowser
+// below, LaunchWindowedBrowser) and ends the browser after Close.
 class BrowserPipe {
  public:
   // Reads the browser's output from `in`, writes its input to `out`; both
   // are closed with Close or at the end.
   BrowserPipe(int in, int out) : in_(in), out_(out) {}
-  ~BrowserPipe() { Close(); }
+  virtual ~BrowserPipe() { Close(); }
 
   BrowserPipe(const BrowserPipe&) = delete;
   BrowserPipe& operator=(const BrowserPipe&) = delete;
@@ -91,7 +92,7 @@ class RawBrowser : public BrowserPipe {
   static std::unique_ptr<RawBrowser> Launch(const std::string& executable, const std::string& profile,
                                             std::string* error);
   // Closes the pipe, then ends the browser and its helpers and reaps it.
-  ~RawBrowser();
+  ~RawBrowser() override;
 
  private:
   RawBrowser(pid_t pid, int in, int out) : BrowserPipe(in, out), pid_(pid) {}

@@ -9,24 +9,11 @@
 
 #include "bench/raw_browser.h"
 
-namespace engine::devtools {
-class BrowserProcess;
-}
-
 namespace bench {
 
-class WindowedBrowser : public BrowserPipe {
- public:
-  // Null with `error` set when the browser cannot be started.
-  static std::unique_ptr<WindowedBrowser> Launch(const std::string& executable, const std::string& profile,
-                                                 std::string* error);
-  // Closes the pipe, then ends the browser, its windows with it.
-  ~WindowedBrowser();
-
- private:
-  WindowedBrowser(std::unique_ptr<engine::devtools::BrowserProcess> process, int in, int out);
-
-  std::unique_ptr<engine::devtools::BrowserProcess> process_;
-};
+// Null with `error` set when the browser cannot be started. Ending the
+// client closes the pipe, then ends the browser, its windows with it.
+std::unique_ptr<BrowserPipe> LaunchWindowedBrowser(const std::string& executable, const std::string& profile,
+                                                   std::string* error);
 
 }  // namespace bench
