@@ -57,21 +57,36 @@ bool IsX11Display() {
   return display && GDK_IS_X11_DISPLAY(display);
 }
 
-std::uint64_t FindTopLevelByTitle(const std::string& prefix) {
-  if (!IsX11Display() || prefix.empty()) return 0;
-  Display* display = XDisplay();
-  ErrorTrap trap;
+namespace {
+
+// A window manager puts each top-level window into a frame of its own: the
+// window sought may lie a few levels below the root.
+constexpr int kFrameDepth = 3;
+
+std::uint64_t FindBelow(Display* display, Window parent, const std::string& prefix, int depth) {
   Window root = 0;
-  Window parent = 0;
+  Window above = 0;
   Window* children = nullptr;
   unsigned int count = 0;
-  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+  if (!XQueryTree(display, parent, &root, &above, &children, &count)) return 0;
   std::uint64_t found = 0;
   for (unsigned int i = 0; i < count && found == 0; ++i) {
     if (TitleOf(display, children[i]).starts_with(prefix)) found = children[i];
   }
+  for (unsigned int i = 0; i < count && found == 0 && depth > 1; ++i) {
+    found = FindBelow(display, children[i], prefix, depth - 1);
+  }
   if (children) XFree(children);
   return found;
+}
+
+}  // namespace
+
+std::uint64_t FindTopLevelByTitle(const std::string& prefix) {
+  if (!IsX11Display() || prefix.empty()) return 0;
+  Display* display = XDisplay();
+  ErrorTrap trap;
+  return FindBelow(display, DefaultRootWindow(display), prefix, kFrameDepth);
 }
 
 EmbeddedWindow::EmbeddedWindow(std::uint64_t id) : id_(id) {
@@ -191,6 +206,14 @@ GdkFilterReturn EmbeddedWindow::Filter(GdkXEvent* xevent, GdkEvent*, gpointer da
     if (shape->window == static_cast<Window>(self->id_) && shape->kind == ShapeInput && roomForInput) {
       self->TakeNoInput();
     }
+    return GDK_FILTER_CONTINUE;
+  }
+  // A window manager that let the window go may unmap it on its way out:
+  // shown, it stays shown.
+  if (self->host_ != 0 && self->mapped_ && event->type == UnmapNotify &&
+      event->xunmap.window == static_cast<Window>(self->id_)) {
+    ErrorTrap trap;
+    XMapWindow(XDisplay(), self->id_);
     return GDK_FILTER_CONTINUE;
   }
   if (self->host_ != 0 && event->type == ConfigureNotify && event->xconfigure.window == static_cast<Window>(self->id_)) {
