@@ -16,7 +16,8 @@
 BOOL CanEmbedNativeWindows();
 
 // The native id of a top-level window of the display whose title starts with
-// `titlePrefix`; 0 when there is none (or no display).
+// `titlePrefix` (inside a window manager's frame, where one runs); 0 when
+// there is none (or no display).
 std::uint64_t FindNativeWindow(const std::string& titlePrefix);
 
 // Shows `nativeWindow` as hwnd's content from hwnd's client origin, at the
