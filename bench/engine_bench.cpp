@@ -28,6 +28,7 @@
 #include "runtime/text/ustring.h"
 #include "runtime/window/messages.h"
 #include "runtime/window/window.h"
+#include "tests/support/pump_messages.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -228,15 +229,7 @@ void Conn_EvaluateInFlight(benchmark::State& state) {
 // ---- Ours, continued ----------------------------------------------------------
 
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  for (;;) {
-    MSG msg;
-    while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    if (done()) return true;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return false;
-    WaitMessageTimeout(static_cast<int>(std::min<long long>(left.count(), 50)));
-  }
+  return PumpMessagesUntil(done, timeout);
 }
 
 std::string Hex(HRESULT result) {

@@ -48,6 +48,7 @@
 #include "runtime/window/window_backend.h"
 #include "tests/support/forwarding_window_backend.h"
 #include "tests/support/make_handler.h"
+#include "tests/support/pump_messages.h"
 #include "tests/support/temp_folder.h"
 
 // After the runtime's headers: GLib's TRUE and FALSE macros would spoil its constants.
@@ -360,15 +361,7 @@ PaintWatch* g_watch = nullptr;
 // Runs this thread's messages (and so the display's) until `done` holds or
 // the timeout passes.
 bool PumpUntil(const std::function<bool()>& done, Clock::duration timeout) {
-  const auto deadline = Clock::now() + timeout;
-  for (;;) {
-    MSG msg;
-    while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    if (done()) return true;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return false;
-    WaitMessageTimeout(static_cast<int>(std::min<long long>(left.count(), 50)));
-  }
+  return PumpMessagesUntil(done, std::chrono::ceil<std::chrono::milliseconds>(timeout));
 }
 
 void PumpFor(Clock::duration time) {
