@@ -61,13 +61,7 @@ struct FloorPage {
 
   // Empty on success, else why not.
   std::string Open() {
-    std::string error;
-    browser = bench::RawBrowser::Launch(g_executable, folder.path(), &error);
-    if (!browser) return "cannot start the browser: " + error;
-    auto opened = browser->OpenPage();
-    if (!opened) return "no page: " + browser->error();
-    session = *opened;
-    return {};
+    return bench::LaunchWithPage(g_executable, folder.path(), &browser, &session);
   }
 };
 

@@ -229,12 +229,9 @@ struct FloorScreen {
   // A page of the view's size showing `html`, its frames flowing; empty on
   // success, else why not.
   std::string Open(const std::string& html) {
-    std::string error;
-    browser = bench::RawBrowser::Launch(g_executable, folder.path(), &error);
-    if (!browser) return "cannot start the browser: " + error;
-    auto opened = browser->OpenPage();
-    if (!opened) return "no page: " + browser->error();
-    session = *opened;
+    if (std::string error = bench::LaunchWithPage(g_executable, folder.path(), &browser, &session); !error.empty()) {
+      return error;
+    }
     // As the engine sizes a view's page.
     if (!browser->Call("Emulation.setDeviceMetricsOverride",
                        {{"width", kWidth}, {"height", kHeight}, {"deviceScaleFactor", 0}, {"mobile", false}},

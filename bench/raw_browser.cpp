@@ -241,4 +241,15 @@ std::optional<std::string> BrowserPipe::OpenPage() {
   return session;
 }
 
+std::string LaunchWithPage(const std::string& executable, const std::string& profile,
+                           std::unique_ptr<RawBrowser>* browser, std::string* session) {
+  std::string error;
+  *browser = RawBrowser::Launch(executable, profile, &error);
+  if (!*browser) return "cannot start the browser: " + error;
+  auto opened = (*browser)->OpenPage();
+  if (!opened) return "no page: " + (*browser)->error();
+  *session = *opened;
+  return {};
+}
+
 }  // namespace bench

@@ -100,4 +100,9 @@ class RawBrowser : public BrowserPipe {
   pid_t pid_;
 };
 
+// A browser started as Launch does, with one page attached: where each floor
+// starts. Empty on success, else why not.
+std::string LaunchWithPage(const std::string& executable, const std::string& profile,
+                           std::unique_ptr<RawBrowser>* browser, std::string* session);
+
 }  // namespace bench
