@@ -1,5 +1,6 @@
 #include "app/load_watch.h"
 
+#include "app/engine_failures.h"
 #include "app/unit1.h"
 #include "runtime/text/ustring.h"
 #include "runtime/window/messages.h"
@@ -22,13 +23,8 @@ TLoadWatch::TLoadWatch(TForm1* AForm, std::FILE* AOut, std::chrono::seconds ALim
     if (deadline->changed.wait_for(lock, ALimit, [&] { return deadline->cancelled; })) return;
     // Dropped if the watch is gone before the task runs.
     runtime::PostTask(thread, [alive = std::weak_ptr<Deadline>(deadline), this] {
-      if (alive.expired() || FDone) return;
-      FDone = true;
-      FSuccess = false;
-      std::fprintf(FOut, "%s success=false status=0 title= (nothing loaded in time)\n",
-                   runtime::ToUtf8(TForm1::StartURL()).c_str());
-      std::fflush(FOut);
-      FForm->Close();
+      if (alive.expired()) return;
+      Finish(false, 0, TForm1::StartURL(), " (nothing loaded in time)");
     });
   });
   TVuvWebBrowser* browser = FForm->WebBrowser();
@@ -40,15 +36,35 @@ TLoadWatch::TLoadWatch(TForm1* AForm, std::FILE* AOut, std::chrono::seconds ALim
   browser->OnNavigateComplete = [this, browser, previous = browser->OnNavigateComplete](
                                     TObject* Sender, TVuvCustomWebBrowserNavigateCompleteParams& Params) {
     if (previous) previous(Sender, Params);
-    if (FDone || !FInitialized || Params.URL == u"about:blank") return;
-    FDone = true;
-    FSuccess = Params.Success;
-    std::fprintf(FOut, "%s success=%s status=%d title=%s\n", runtime::ToUtf8(Params.URL).c_str(),
-                 Params.Success ? "true" : "false", static_cast<int>(Params.ErrorCode),
-                 runtime::ToUtf8(DocumentTitle(browser)).c_str());
-    std::fflush(FOut);
-    FForm->Close();
+    if (!FInitialized || Params.URL == u"about:blank") return;
+    Finish(Params.Success, static_cast<int>(Params.ErrorCode), Params.URL, runtime::ToUtf8(DocumentTitle(browser)));
   };
+  browser->OnInitializationFailed = [this, previous = browser->OnInitializationFailed](TObject* Sender,
+                                                                                       HRESULT errorCode) {
+    if (previous) previous(Sender, errorCode);
+    Finish(false, 0, TForm1::StartURL(), " (" + DescribeStartFailure(errorCode) + ")");
+  };
+  browser->OnProcessFailed = [this, previous = browser->OnProcessFailed](TObject* Sender,
+                                                                         TVuvWebBrowserProcessFailedParams& Params) {
+    if (previous) previous(Sender, Params);
+    Finish(false, 0, TForm1::StartURL(), " (" + DescribeProcessFailure(Params.ProcessFailedKind) + ")");
+  };
+}
+
+void TLoadWatch::Finish(bool success, int status, const String& url, const std::string& title) {
+  if (FDone) return;
+  FDone = true;
+  FSuccess = success;
+  std::fprintf(FOut, "%s success=%s status=%d title=%s\n", runtime::ToUtf8(url).c_str(), success ? "true" : "false",
+               status, title.c_str());
+  std::fflush(FOut);
+  if (FForm) FForm->Close();
+}
+
+void TLoadWatch::FinishUnended() {
+  // The form is closing or gone already: nothing more to close.
+  FForm = nullptr;
+  Finish(false, 0, TForm1::StartURL(), " (ended before the page loaded)");
 }
 
 TLoadWatch::~TLoadWatch() {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/engine_failures.h"
 #include "app/load_watch.h"
 #include "app/program_options.h"
 #include "app/unit1.h"
@@ -33,15 +34,23 @@ int RunProgram(int argc, char** argv) {
     Application()->Initialize();
     Application()->SetMainFormOnTaskBar(true);
     Application()->CreateForm(Form1);
+    // A run that ends by itself reports on its standard streams only; a dialog
+    // would hold it up.
+    TEngineFailureNotice failures(Form1->WebBrowser(), !options.untilLoaded);
     std::unique_ptr<TLoadWatch> watch;
     if (options.untilLoaded) watch = std::make_unique<TLoadWatch>(Form1, stdout);
     signals.CloseMainFormOnSignal();
     Application()->Run();
     // Forms go before the units shut down.
-    if (watch) exitCode = watch->ExitCode();
-    watch.reset();
+    if (watch) {
+      watch->FinishUnended();
+      exitCode = watch->ExitCode();
+    }
+    // The watch and the notice outlive the form: its browser's events call them
+    // until it is freed.
     DoneApplication();
     Form1 = nullptr;
+    watch.reset();
   }
   return exitCode;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The program's command line.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +19,12 @@ struct ProgramOptions {
 // that is not an absolute http, https or file address.
 bool ParseProgramOptions(const std::vector<std::string>& arguments, ProgramOptions* options, std::string* error);
 
-// True for "http://host...", "https://host..." and "file:///path".
+// The longest address --url takes: far beyond any real page's address, and
+// short enough that no later stage has to cope with megabytes of it.
+inline constexpr std::size_t kMaxStartAddressLength = 32 * 1024;
+
+// True for "http://host...", "https://host..." and "file:///path" without
+// white space, at most kMaxStartAddressLength characters long.
 bool IsStartAddress(const std::string& url);
 
 extern const char* const kProgramUsage;

@@ -38,6 +38,8 @@ class TVuvWinWebBrowser
   void CreateEnvironment();
   // Loads the built-in page into the web view.
   void LoadInitializedPage();
+  // Tells the control that the engine's start failed.
+  void ReportInitializationFailed(HRESULT errorCode);
   // The control's window, created if it has none; 0 without a control.
   HWND GetControlHandle();
 

@@ -72,8 +72,9 @@ void TVuvWinWebBrowser::CreateEnvironment() {
                                                   FFullCacheFolderName.c_str(), options.Get(), handler.Get());
   if (SUCCEEDED(hr)) {
     FIsInitializing = true;
-  } else if (!designTime && !SilentInitErrors) {
-    TVuvUtils::ShowInformationMessage(kMessageEngineMissing);
+  } else if (!designTime) {
+    if (!SilentInitErrors) TVuvUtils::ShowInformationMessage(kMessageEngineMissing);
+    ReportInitializationFailed(hr);
   }
   if (designTime) {
     LoadInitializedPage();
@@ -98,6 +99,7 @@ HRESULT TVuvWinWebBrowser::HandleEnvironmentCompleted(HRESULT errorCode, ICoreWe
     }
   }
   FError = result != S_OK || FAILED(errorCode);
+  if (FError) ReportInitializationFailed(FAILED(errorCode) ? errorCode : HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE));
   return result;
 }
 
@@ -122,7 +124,14 @@ HRESULT TVuvWinWebBrowser::HandleControllerCompleted(HRESULT errorCode, ICoreWeb
   }
   FError = FError || result != S_OK || FAILED(errorCode);
   FIsInitializing = false;
+  if (result != S_OK) ReportInitializationFailed(FAILED(errorCode) ? errorCode : E_NOINTERFACE);
   return result;
+}
+
+void TVuvWinWebBrowser::ReportInitializationFailed(HRESULT errorCode) {
+  // A failed start is otherwise silent once the creation call has returned;
+  // the host hears of it at once instead of waiting for a page that never comes.
+  if (FWebControl && !FWebControl->IsDesignTime()) FWebControl->DoInitializationFailed(errorCode);
 }
 
 void TVuvWinWebBrowser::RegisterEvents() {

@@ -97,6 +97,10 @@ void TVuvCustomWebBrowser::DoInitialized() {
   }
 }
 
+void TVuvCustomWebBrowser::DoInitializationFailed(HRESULT AErrorCode) {
+  if (OnInitializationFailed) OnInitializationFailed(this, AErrorCode);
+}
+
 void TVuvCustomWebBrowser::DoAcceleratorKeyPressed(std::uint16_t&) {}
 
 // --- navigation ---------------------------------------------------------------

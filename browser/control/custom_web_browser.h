@@ -56,6 +56,10 @@ class TVuvCustomWebBrowser : public TVuvCustomControl, public TVuvWebBrowserDown
   virtual void DoBeforeNavigate(TVuvCustomWebBrowserBeforeNavigateParams& Params);
   virtual void DoNavigateComplete(TVuvCustomWebBrowserNavigateCompleteParams& Params);
   virtual void DoInitialized();
+  // The engine's start for this control failed (its environment or its
+  // controller); the control stays without a view until it is initialized
+  // again. Raised at run time only, after any message the back end shows.
+  virtual void DoInitializationFailed(HRESULT AErrorCode);
   virtual void DoAcceleratorKeyPressed(std::uint16_t& AKey);
 
  public:
@@ -229,6 +233,7 @@ class TVuvCustomWebBrowser : public TVuvCustomControl, public TVuvWebBrowserDown
   TVuvCustomWebBrowserBeforeNavigate OnBeforeNavigate;
   TNotifyEvent OnHardwareButtonClicked;
   TNotifyEvent OnInitialized;
+  TVuvWebBrowserInitializationFailed OnInitializationFailed;
   TNotifyEvent OnCloseForm;
   TNotifyEvent OnDocumentComplete;
   TVuvCustomWebBrowserCaptureScreenShot OnCaptureScreenShot;

@@ -38,6 +38,9 @@ using TVuvWebBrowserNewWindowRequested =
 using TVuvWebBrowserPermissionRequested =
     std::function<void(TObject* Sender, TVuvWebBrowserPermissionRequestedParams& Params)>;
 using TVuvWebBrowserProcessFailed = std::function<void(TObject* Sender, TVuvWebBrowserProcessFailedParams& Params)>;
+// The engine could not be started for the control; AErrorCode is the
+// engine's failure code.
+using TVuvWebBrowserInitializationFailed = std::function<void(TObject* Sender, HRESULT AErrorCode)>;
 using TVuvWebBrowserScriptDialogOpening =
     std::function<void(TObject* Sender, TVuvWebBrowserScriptDialogOpeningParams& Params)>;
 using TVuvWebBrowserSourceChanged = std::function<void(TObject* Sender, TVuvWebBrowserSourceChangedParams& Params)>;

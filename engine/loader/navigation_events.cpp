@@ -20,6 +20,12 @@ namespace {
 // held until the host has answered NavigationStarting.
 bool PassesFetch(std::string_view url) { return url.starts_with("http://") || url.starts_with("https://"); }
 
+// The protocol gives requests' and frames' addresses without their fragment,
+// which it keeps apart ("#section"); the engine reports whole addresses.
+std::string WithFragment(const nlohmann::json& holder) {
+  return holder.value("url", std::string()) + holder.value("urlFragment", std::string());
+}
+
 }  // namespace
 
 void WebView::HandleEvent(const std::string& method, const Json& params) {
@@ -100,7 +106,7 @@ void WebView::OnFrameStartedNavigating(const Json& params) {
 void WebView::OnRequestPaused(const Json& params) {
   const std::string requestId = params.value("requestId", std::string());
   const Json& request = params.contains("request") ? params["request"] : Json::object();
-  const std::string url = request.value("url", std::string());
+  const std::string url = WithFragment(request);
   const std::string frameId = params.value("frameId", std::string());
   const bool document = params.value("resourceType", std::string()) == "Document";
   // Requests to the host objects' address are answered by them, whoever
@@ -193,7 +199,7 @@ void WebView::OnFrameNavigated(const Json& params) {
   const Json& frame = params["frame"];
   if (frame.value("id", std::string()) != targetId_) return;
   const std::string unreachable = frame.value("unreachableUrl", std::string());
-  const std::string url = Reported(unreachable.empty() ? frame.value("url", std::string()) : unreachable);
+  const std::string url = Reported(unreachable.empty() ? WithFragment(frame) : unreachable);
   if (navigation_.main && navigation_.main->loaderId == frame.value("loaderId", std::string())) {
     navigation_.main->committed = true;
   }

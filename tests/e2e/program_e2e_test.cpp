@@ -33,9 +33,12 @@ ProgramRun RunProgram(const std::string& arguments) {
 TEST(Program, ShowsTheGivenPageAndReportsIt) {
   test_support::LocalSite site;
   site.Page("/page.html", "<title>Local page</title><p>hello</p>");
-  const ProgramRun run = RunProgram("--url " + site.Url("/page.html") + " --until-loaded");
-  EXPECT_EQ(run.exitCode, 0) << run.out;
-  EXPECT_EQ(run.out, site.Url("/page.html") + " success=true status=0 title=Local page\n");
+  // The fragment is part of the address the program was given and reports.
+  for (const std::string& address : {site.Url("/page.html"), site.Url("/page.html#section")}) {
+    const ProgramRun run = RunProgram("--url '" + address + "' --until-loaded");
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.out, address + " success=true status=0 title=Local page\n");
+  }
 }
 
 TEST(Program, ReportsAnAddressItCannotReach) {
@@ -50,6 +53,8 @@ TEST(Program, RefusesAddressesItWillNotShow) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(RunProgram(std::string("--url '") + bad + "' --until-loaded").exitCode, 2);
   }
+  // Far longer than any real address: refused, not a crash.
+  EXPECT_EQ(RunProgram("--url http://example.com/" + std::string(40000, 'a') + " --until-loaded").exitCode, 2);
   EXPECT_EQ(RunProgram("--url").exitCode, 2);
   EXPECT_EQ(RunProgram("--bogus").exitCode, 2);
 }

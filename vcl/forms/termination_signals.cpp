@@ -13,6 +13,8 @@ sigset_t TerminationSet() {
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  // The terminal that started the program went away.
+  sigaddset(&set, SIGHUP);
   return set;
 }
 }  // namespace

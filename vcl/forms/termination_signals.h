@@ -1,5 +1,5 @@
 #pragma once
-// Closes the main form when the process receives SIGINT or SIGTERM, so a
+// Closes the main form when the process receives SIGINT, SIGTERM or SIGHUP, so a
 // program without a display (or one stopped from a terminal) shuts down the
 // same way as when its window is closed.
 
@@ -9,7 +9,7 @@
 
 class TerminationSignals {
  public:
-  // Blocks SIGINT and SIGTERM on the calling thread; create this before any
+  // Blocks SIGINT, SIGTERM and SIGHUP on the calling thread; create this before any
   // other thread so that every thread inherits the mask.
   TerminationSignals();
   TerminationSignals(const TerminationSignals&) = delete;

@@ -115,6 +115,59 @@ TEST_F(RealEngine, CapturePreviewWritesTheImageIntoTheStream) {
   EXPECT_EQ(webView_->CapturePreview(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT_PNG, nullptr, nullptr), E_INVALIDARG);
 }
 
+// Addresses keep their fragment everywhere the engine reports them, and a
+// navigation inside the document (a fragment link, pushState) changes only
+// the source and the history, as the engine documents.
+TEST_F(RealEngine, FragmentsAreKeptAndSameDocumentNavigationsChangeOnlySourceAndHistory) {
+  engine_->Serve({"/long.html", "Long", "<a id=\"link\" href=\"#end\">down</a><p id=\"end\">end</p>", {}});
+  std::vector<bool> newDocument;
+  EventRegistrationToken token;
+  webView_->add_SourceChanged(MakeHandler<ICoreWebView2SourceChangedEventHandler>(
+                                  [&](ICoreWebView2*, ICoreWebView2SourceChangedEventArgs* args) {
+                                    BOOL isNew = FALSE;
+                                    args->get_IsNewDocument(&isNew);
+                                    newDocument.push_back(isNew != FALSE);
+                                  })
+                                  .Get(),
+                              &token);
+  const std::string start = engine_->Url("/long.html#start");
+  std::size_t before = events_.size();
+  ASSERT_TRUE(NavigateAndWait(start));
+  ASSERT_GE(IndexOf("NavigationStarting", before), 0);
+  EXPECT_EQ(events_[IndexOf("NavigationStarting", before)].detail, start);
+  EXPECT_EQ(Source(), start);
+  ASSERT_FALSE(newDocument.empty());
+  EXPECT_TRUE(newDocument.back());
+
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string source;
+  };
+  const Case cases[] = {
+      {"fragment link", "document.getElementById('link').click()", engine_->Url("/long.html#end")},
+      {"location.hash", "location.hash = 'again'", engine_->Url("/long.html#again")},
+      {"history.pushState", "history.pushState({}, '', 'pushed.html#p')", engine_->Url("/pushed.html#p")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    before = events_.size();
+    const std::size_t sources = newDocument.size();
+    ASSERT_TRUE(RunScript(webView_.Get(), c.script).done);
+    ASSERT_TRUE(PumpUntil([&] { return Source() == c.source && IndexOf("HistoryChanged", before) >= 0; }))
+        << Source();
+    ASSERT_GT(newDocument.size(), sources);
+    EXPECT_FALSE(newDocument.back()) << "the same document";
+    EXPECT_EQ(IndexOf("NavigationStarting", before), -1);
+    EXPECT_EQ(IndexOf("ContentLoading", before), -1);
+    EXPECT_EQ(IndexOf("NavigationCompleted", before), -1);
+  }
+  BOOL canGoBack = FALSE;
+  webView_->get_CanGoBack(&canGoBack);
+  EXPECT_TRUE(canGoBack);
+  webView_->remove_SourceChanged(token);
+}
+
 TEST_F(RealEngine, ARequestsMethodBodyAndHeadersReachTheServer) {
   auto environment = engine_->Environment().As<ICoreWebView2Environment2>();
   ASSERT_TRUE(environment);

@@ -128,7 +128,7 @@ TEST(Program, HeadlessRunEndsCleanlyOnTermination) {
     int sig;
     int afterMs;
   };
-  for (const auto [sig, afterMs] : {Case{SIGTERM, 150}, Case{SIGINT, 500}, Case{SIGTERM, 1500}}) {
+  for (const auto [sig, afterMs] : {Case{SIGTERM, 150}, Case{SIGINT, 500}, Case{SIGHUP, 900}, Case{SIGTERM, 1500}}) {
     SCOPED_TRACE(afterMs);
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);

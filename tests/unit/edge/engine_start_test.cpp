@@ -165,7 +165,9 @@ TEST_F(EngineStart, AFailedControllerStepRegistersNothingAndSaysNothing) {
     TForm* form = NewForm();
     TVuvWebBrowser* browser = NewBrowser(form);
     int initialized = 0;
+    int failed = 0;
     browser->OnInitialized = [&](TObject*) { ++initialized; };
+    browser->OnInitializationFailed = [&](TObject*, HRESULT) { ++failed; };
     browser->SetParent(form);
     TVuvWinWebBrowser* backEnd = BackEndOf(browser);
     ASSERT_TRUE(PumpUntil([&] { return !backEnd->IsInitializing(); }));
@@ -176,6 +178,7 @@ TEST_F(EngineStart, AFailedControllerStepRegistersNothingAndSaysNothing) {
     EXPECT_TRUE(CallNames(local, "::add_").empty());
     EXPECT_EQ(local.CallCount("ICoreWebView2::NavigateToString"), 0u);
     EXPECT_EQ(initialized, 0);
+    EXPECT_EQ(failed, 1);
     EXPECT_TRUE(window->messages.empty());
     // Nothing is pending any more: the next Initialize starts over.
     local.StopFailing(c.failing);

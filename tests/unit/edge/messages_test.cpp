@@ -1,6 +1,7 @@
 // What the user is told when the engine cannot start, and when nothing is
 // said: silenced by the host, in the designer, or when the failure arrives
-// later with the environment's completion.
+// later with the environment's completion (the host's program still hears of
+// every failed start through OnInitializationFailed).
 
 #include <functional>
 #include <string>
@@ -107,26 +108,34 @@ TEST_F(InitMessages, InTheDesignerNothingIsShown) {
 TEST_F(InitMessages, AFailedCreationCallLeavesNothingPending) {
   engine.FailCall(kCreate, E_FAIL, FailTimes::Once);
   TVuvWebBrowser* browser = NewBrowser(nullptr);
+  std::vector<HRESULT> failures;
+  browser->OnInitializationFailed = [&](TObject*, HRESULT hr) { failures.push_back(hr); };
   TVuvWinWebBrowser* backEnd = BackEndOf(browser);
   backEnd->Initialize();
   EXPECT_FALSE(backEnd->IsInitializing());
   EXPECT_EQ(window->messages, std::vector<String>{kMessageB});
+  EXPECT_EQ(failures, std::vector<HRESULT>{E_FAIL}) << "the host hears of it at once";
   // The next Initialize tries again.
   backEnd->Initialize();
   EXPECT_TRUE(backEnd->IsInitializing());
   EXPECT_EQ(engine.CallCount(kCreate), 2u);
   EXPECT_EQ(window->messages.size(), 1u);
+  EXPECT_EQ(failures.size(), 1u);
 }
 
 TEST_F(InitMessages, AFailedCompletionIsSilentAndLaterInitializeCallsAreIgnored) {
   engine.FailCall(kCreate, E_FAIL, FailTimes::Always, FailWhen::InCompletion);
   TForm* form = NewForm();
   TVuvWebBrowser* browser = NewBrowser(form);
+  std::vector<HRESULT> failures;
+  browser->OnInitializationFailed = [&](TObject*, HRESULT hr) { failures.push_back(hr); };
   browser->SetParent(form);
   TVuvWinWebBrowser* backEnd = BackEndOf(browser);
   ASSERT_TRUE(PumpUntil([&] { return backEnd->HasError(); }));
   PumpPending();
   EXPECT_TRUE(backEnd->IsInitializing()) << "still counted as starting";
+  // No message box, but the host is told: nothing else would ever tell it.
+  EXPECT_EQ(failures, std::vector<HRESULT>{E_FAIL});
   EXPECT_EQ(backEnd->WebBrowserEnvironment(), nullptr);
   EXPECT_EQ(engine.CallCount("ICoreWebView2Environment::CreateCoreWebView2Controller"), 0u);
 
@@ -138,6 +147,7 @@ TEST_F(InitMessages, AFailedCompletionIsSilentAndLaterInitializeCallsAreIgnored)
   PumpPending();
   EXPECT_EQ(engine.CallCount(kCreate), creations);
   EXPECT_TRUE(window->messages.empty());
+  EXPECT_EQ(failures.size(), 1u);
 }
 
 // The loader library is looked for in a folder before the units start.
