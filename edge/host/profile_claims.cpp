@@ -145,6 +145,8 @@ void TProfileFolderClaim::ClearContents() const {
 
 bool BrowserRunsInFolder(const String& folder) { return runtime::IsFileLocked(folder, kUserDataFolderBrowserLock); }
 
+void PrepareProfileFolderDeletions() { ProfileJanitor::Instance(); }
+
 void DeleteProfileFolderLater(std::shared_ptr<TProfileFolderClaim> claim, const String& parent) {
   if (claim) ProfileJanitor::Instance().Add({std::move(claim), parent});
 }

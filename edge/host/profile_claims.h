@@ -56,3 +56,7 @@ bool BrowserRunsInFolder(const String& folder);
 // as the process ends (waiting a few seconds for it there). What cannot be
 // deleted then is cleared by the next program that claims the folder.
 void DeleteProfileFolderLater(std::shared_ptr<TProfileFolderClaim> claim, const String& parent);
+// Sets up the deletions at the program's end. Called before the engine is
+// loaded, so that they come after the engine has ended the browsers it still
+// runs then (what is set up later is torn down earlier).
+void PrepareProfileFolderDeletions();

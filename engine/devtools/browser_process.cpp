@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,6 +44,37 @@ int ClaimUserDataFolder(const std::string& path, std::string* error) {
   close(folder);
   return lock;
 }
+
+// Browsers still running as the program ends: engine objects nobody let go
+// of keep them, and they would outlive the program's last look at their
+// profiles. Ended at exit, after the threads' message queues have gone.
+class LiveBrowsers {
+ public:
+  static LiveBrowsers& Instance() {
+    static auto* browsers = new LiveBrowsers;  // the owner threads may outlive static destruction
+    static EndAtExit ender;
+    return *browsers;
+  }
+  void Add(BrowserProcess* process) {
+    std::lock_guard lock(mutex_);
+    processes_.insert(process);
+  }
+  void Remove(BrowserProcess* process) {
+    std::lock_guard lock(mutex_);
+    processes_.erase(process);
+  }
+
+ private:
+  struct EndAtExit {
+    ~EndAtExit() {
+      LiveBrowsers& browsers = Instance();
+      std::lock_guard lock(browsers.mutex_);
+      for (BrowserProcess* process : browsers.processes_) process->Terminate();
+    }
+  };
+  std::mutex mutex_;
+  std::set<BrowserProcess*> processes_;
+};
 
 void CloseFd(int& fd) {
   if (fd >= 0) close(fd);
@@ -126,11 +158,14 @@ std::unique_ptr<BrowserProcess> BrowserProcess::Launch(const LaunchOptions& opti
     return nullptr;
   }
   int exitFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  return std::unique_ptr<BrowserProcess>(
+  std::unique_ptr<BrowserProcess> process(
       new BrowserProcess(pid, fromBrowser[0], toBrowser[1], exitFd, lockFd, tempFolder));
+  LiveBrowsers::Instance().Add(process.get());
+  return process;
 }
 
 BrowserProcess::~BrowserProcess() {
+  LiveBrowsers::Instance().Remove(this);
   Terminate();
   CloseFd(readFd_);
   CloseFd(writeFd_);
