@@ -174,6 +174,9 @@ class TVuvWinWebBrowser
   void PublishRemoteObject();
   // Frees every bridge dispatcher with its object.
   void FreeBridges();
+  // Deletes the folders "<asked>.N" after the one claimed that programs now
+  // gone left behind.
+  void DeleteLeftBehindCacheFolders(const String& asked, int claimed);
   // Whether another live back end claimed `folder` (CachedFolders).
   bool ClaimedByAnother(const String& folder) const;
   // DeleteCacheFolder at teardown: put off until the browser has ended.

@@ -87,6 +87,17 @@ void TVuvWinWebBrowser::ReleaseCacheClaim() {
   FCacheClaim.reset();
 }
 
+void TVuvWinWebBrowser::DeleteLeftBehindCacheFolders(const String& asked, int claimed) {
+  for (int number = claimed + 1; number <= kMaxCacheFolders; ++number) {
+    const String folder = TVuvUtils::AddTrailingBackslash(FCacheFolder) + asked + u"." + runtime::IntToStr(number);
+    struct stat info {};
+    if (lstat(runtime::ToUtf8(folder).c_str(), &info) != 0 || ClaimedByAnother(folder)) continue;
+    std::string refusal;
+    bool inUse = false;
+    if (auto leftBehind = TProfileFolderClaim::Take(folder, &refusal, &inUse)) runtime::DeleteFolderTree(folder);
+  }
+}
+
 bool TVuvWinWebBrowser::ClaimCacheFolder(std::string* error) {
   if (FCacheClaim && FCacheClaim->Folder() == FFullCacheFolderName) return true;
   ReleaseCacheClaim();
@@ -108,6 +119,7 @@ bool TVuvWinWebBrowser::ClaimCacheFolder(std::string* error) {
     }
     FCacheClaim = std::move(claim);
     FCacheClaimInDesigner = designing;
+    if (FAutoClearCache && !designing) DeleteLeftBehindCacheFolders(asked, number);
     return true;
   }
   *error = "every user data folder \"" + runtime::ToUtf8(FCacheFolder) + runtime::ToUtf8(asked) +

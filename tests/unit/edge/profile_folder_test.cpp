@@ -75,12 +75,18 @@ TEST_F(ProfileFolder, AFolderAnotherProgramHoldsIsLeftToItAndTheNextOneTaken) {
   close(folder);
 }
 
-TEST_F(ProfileFolder, AProfileAGoneProgramLeftBehindIsClearedWhileAutoClearCacheIsOn) {
+TEST_F(ProfileFolder, ProfilesGoneProgramsLeftBehindAreClearedWhileAutoClearCacheIsOn) {
   for (const bool autoClear : {true, false}) {
     SCOPED_TRACE(autoClear);
     const String profile = cacheRoot + u"/Profile";
-    ASSERT_TRUE(runtime::ForceDirectories(profile + u"/Default"));
-    std::ofstream(runtime::ToUtf8(profile) + "/Default/Cookies") << "old";
+    // A second program's, killed, and one another program still holds.
+    for (const String& folder : {profile, profile + u".3", profile + u".4"}) {
+      ASSERT_TRUE(runtime::ForceDirectories(folder + u"/Default"));
+      std::ofstream(runtime::ToUtf8(folder) + "/Default/Cookies") << "old";
+    }
+    const int held = runtime::OpenPrivateFolder(profile + u".4", nullptr);
+    const int lock = runtime::TryLockFile(held, kProfileClaimFile);
+    ASSERT_GE(lock, 0);
     TForm* form = NewForm();
     TVuvWebBrowser* browser = NewBrowser(form);
     browser->SetAutoClearCache(autoClear);
@@ -88,9 +94,13 @@ TEST_F(ProfileFolder, AProfileAGoneProgramLeftBehindIsClearedWhileAutoClearCache
     ASSERT_TRUE(WaitStarted(BackEndOf(browser)));
     EXPECT_EQ(BackEndOf(browser)->FullCacheFolderName(), profile);
     EXPECT_EQ(runtime::FileExists(profile + u"/Default/Cookies"), !autoClear);
+    EXPECT_EQ(runtime::DirectoryExists(profile + u".3"), !autoClear);
+    EXPECT_TRUE(runtime::FileExists(profile + u".4/Default/Cookies"));
     FreeNow(form);
     PumpPending();
-    runtime::DeleteFolderTree(profile);
+    close(lock);
+    close(held);
+    for (const String& folder : {profile, profile + u".3", profile + u".4"}) runtime::DeleteFolderTree(folder);
   }
 }
 
