@@ -3,10 +3,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace runtime {
@@ -144,6 +148,25 @@ bool IsFileLocked(const String& folder, const char* name) {
   const int file = openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   close(dir);
   if (file < 0) return false;
+  struct stat info {};
+  const bool known = fstat(file, &info) == 0;
+  // The system's table of locks answers without taking one, which could make
+  // the holder's own attempt fail at that moment.
+  if (std::ifstream locks("/proc/locks"); known && locks) {
+    close(file);
+    char id[64];
+    std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(info.st_dev), minor(info.st_dev),
+                  static_cast<unsigned long long>(info.st_ino));
+    std::string line;
+    while (std::getline(locks, line)) {
+      std::istringstream fields(line);
+      std::string number, kind, mode, access, pid, device;
+      fields >> number >> kind >> mode >> access >> pid >> device;
+      if (kind == "->") continue;  // a waiter, not a holder
+      if (kind == "FLOCK" && device == id) return true;
+    }
+    return false;
+  }
   const bool locked = flock(file, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   close(file);  // drops a shared lock taken just now
   return locked;

@@ -27,8 +27,9 @@ bool MakePrivateFolder(const String& path, std::string* error);
 // process or another). The lock ends when the descriptor is closed or its
 // process dies.
 int TryLockFile(int folder, const char* name);
-// Whether some descriptor holds the lock on `name` in `folder`; false when
-// either is missing.
+// Whether some descriptor holds the lock on `name` in `folder`, asked
+// without taking the lock (a holder's attempt at that moment still wins);
+// false when either is missing.
 bool IsFileLocked(const String& folder, const char* name);
 
 }  // namespace runtime
