@@ -10,6 +10,7 @@
 #include <string>
 
 #include "edge/host/profile_claims.h"
+#include "engine/public/user_data_folder.h"
 #include "runtime/system/files.h"
 #include "runtime/system/private_folder.h"
 #include "tests/unit/edge/edge_fixture.h"
@@ -102,6 +103,44 @@ TEST_F(ProfileFolder, ProfilesGoneProgramsLeftBehindAreClearedWhileAutoClearCach
     close(held);
     for (const String& folder : {profile, profile + u".3", profile + u".4"}) runtime::DeleteFolderTree(folder);
   }
+}
+
+// The engine's lock, as its browser holds it while any of its processes runs.
+struct RunningBrowser {
+  explicit RunningBrowser(const String& profile)
+      : folder(runtime::OpenPrivateFolder(profile, nullptr)), lock(runtime::TryLockFile(folder, kUserDataFolderBrowserLock)) {}
+  ~RunningBrowser() { End(); }
+  void End() {
+    if (lock >= 0) close(lock);
+    if (folder >= 0) close(folder);
+    lock = folder = -1;
+  }
+  int folder;
+  int lock;
+};
+
+TEST_F(ProfileFolder, AtTeardownAFolderWhoseBrowserStillRunsGoesOnlyOnceItHasEnded) {
+  TForm* form = NewForm();
+  TVuvWebBrowser* first = StartedBrowser(form, u"First");
+  TVuvWebBrowser* second = StartedBrowser(form, u"Second");
+  const String firstFolder = BackEndOf(first)->FullCacheFolderName();
+  const String secondFolder = BackEndOf(second)->FullCacheFolderName();
+  RunningBrowser firstBrowser(firstFolder);
+  RunningBrowser secondBrowser(secondFolder);
+  ASSERT_GE(firstBrowser.lock, 0);
+  ASSERT_GE(secondBrowser.lock, 0);
+
+  first->Free();
+  PumpPending();
+  EXPECT_TRUE(runtime::DirectoryExists(firstFolder)) << "deleted while its browser still writes into it";
+
+  // Once that browser has ended, the next look deletes it.
+  firstBrowser.End();
+  second->Free();
+  PumpPending();
+  EXPECT_FALSE(runtime::DirectoryExists(firstFolder));
+  EXPECT_TRUE(runtime::DirectoryExists(secondFolder));
+  secondBrowser.End();
 }
 
 }  // namespace
