@@ -1,6 +1,7 @@
 #include "edge/win_web_browser.h"
 
 #include "browser/control/custom_web_browser.h"
+#include "edge/host/profile_claims.h"
 #include "runtime/com/task_memory.h"
 #include "runtime/system/files.h"
 #include "vcl/classes/memory_stream.h"
@@ -25,6 +26,7 @@ TVuvWinWebBrowser::TVuvWinWebBrowser(TVuvCustomWebBrowser* AWebControl)
   FEnableAcceleratorKeys = true;
   FCacheFolder = TVuvUtils::AddTrailingBackslash(TVuvUtils::GetTempDirectory() + ProgramBaseName());
   FCacheFolderName = u"EdgeCache";
+  FCacheFolderNameAsked = FCacheFolderName;
   FAutoClearCache = true;
   UpdateFullCacheFolderName();
 }
@@ -32,6 +34,7 @@ TVuvWinWebBrowser::TVuvWinWebBrowser(TVuvCustomWebBrowser* AWebControl)
 TVuvWinWebBrowser::~TVuvWinWebBrowser() {
   // Engine callbacks still on their way find no back end.
   *FLink = nullptr;
+  ReleaseCacheClaim();
   FreeBridges();
   FreeAndNil(FImageStream);
   FreeAndNil(FBodyStream);
@@ -47,6 +50,7 @@ bool TVuvWinWebBrowser::GetEnableAcceleratorKeys() { return FEnableAcceleratorKe
 
 void TVuvWinWebBrowser::SetCacheFolderName(const String& AValue) {
   FCacheFolderName = AValue;
+  FCacheFolderNameAsked = AValue;
   UpdateFullCacheFolderName();
 }
 

@@ -4,6 +4,8 @@
 // each operation does nothing and each query answers its empty value.
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "browser/contract/contract.h"
@@ -14,6 +16,7 @@
 class TVuvCustomWebBrowser;
 class TMemoryStream;
 class TVuvObjectDispatch;
+class TProfileFolderClaim;
 
 class TVuvWinWebBrowser
     : public runtime::ComImplements<TInterfacedObject, IVuvCustomWebBrowserVirtualHosting, IVuvCustomWebBrowserInfo,
@@ -34,6 +37,12 @@ class TVuvWinWebBrowser
   void UpdateFullCacheFolderName();
   // Deletes the user-data folder unless another live back end claimed it.
   void DeleteCacheFolder();
+  // Claims the user-data folder for this program before an engine uses it:
+  // the folder is made private, and when another program holds it the next
+  // free one ("EdgeCache.2", ...) is taken and becomes the cache folder name.
+  // A folder a gone program left behind is cleared first while
+  // AutoClearCache is on. False with `error` set when refused.
+  bool ClaimCacheFolder(std::string* error);
   // The environment step of Initialize.
   void CreateEnvironment();
   // Loads the built-in page into the web view.
@@ -167,6 +176,16 @@ class TVuvWinWebBrowser
   void PublishRemoteObject();
   // Frees every bridge dispatcher with its object.
   void FreeBridges();
+  // Deletes the folders "<asked>.N" after the one claimed that programs now
+  // gone left behind.
+  void DeleteLeftBehindCacheFolders(const String& asked, int claimed);
+  // Whether another live back end claimed `folder` (CachedFolders).
+  bool ClaimedByAnother(const String& folder) const;
+  // DeleteCacheFolder at teardown: put off until the browser has ended.
+  void DeleteCacheFolderAtTeardown();
+  // Lets go of the claim, deleting its folder later first when AutoClearCache
+  // is on and no other back end uses it.
+  void ReleaseCacheClaim();
 
   bool FFocusChanging = false;
   bool FIsInitializing = false;
@@ -190,6 +209,10 @@ class TVuvWinWebBrowser
   bool FAutoClearCache = true;
   String FCacheFolder;
   String FFullCacheFolderName;
+  // The name the host gave, before a suffix for a folder another program uses.
+  String FCacheFolderNameAsked;
+  std::shared_ptr<TProfileFolderClaim> FCacheClaim;
+  bool FCacheClaimInDesigner = false;  // nothing is deleted in the designer
 
   ComPtr<ICoreWebView2Environment> FWebBrowserEnvironment;
   ComPtr<ICoreWebView2Controller> FWebBrowserController;

@@ -3,6 +3,8 @@
 // shown and focused inside the control's window.
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "browser/control/custom_web_browser.h"
 #include "browser/settings/web_browser_settings.h"
@@ -68,8 +70,14 @@ void TVuvWinWebBrowser::CreateEnvironment() {
       new TCoreWebView2CreateCoreWebView2EnvironmentCompletedHandler(FLink));
   const bool useFolder = !runtimeFolder.empty() && runtime::DirectoryExists(runtimeFolder);
   const bool designTime = FWebControl && FWebControl->IsDesignTime();
-  const HRESULT hr = CreateEnvironmentWithOptions(useFolder ? runtimeFolder.c_str() : nullptr,
-                                                  FFullCacheFolderName.c_str(), options.Get(), handler.Get());
+  // A folder others could reach into is never handed to the engine; that
+  // fails as a creation the engine refused.
+  std::string refusal;
+  const bool claimed = ClaimCacheFolder(&refusal);
+  if (!claimed) std::fprintf(stderr, "vuv-browser: %s\n", refusal.c_str());
+  const HRESULT hr = claimed ? CreateEnvironmentWithOptions(useFolder ? runtimeFolder.c_str() : nullptr,
+                                                            FFullCacheFolderName.c_str(), options.Get(), handler.Get())
+                             : HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
   if (SUCCEEDED(hr)) {
     FIsInitializing = true;
   } else if (!designTime) {
@@ -239,10 +247,14 @@ void TVuvWinWebBrowser::DeInitialize() {
   }
   // The engine has let go of the host objects with the controller.
   if (!FWebControl || FWebControl->CanDestroyDispatch()) FreeBridges();
+  // Letting go of the environment ends its browser, before its folder goes.
+  FWebBrowserWebView2.Reset();
+  FWebBrowserEnvironment.Reset();
   // While a creation is pending its engine is using the folder (a browser
-  // whose profile is deleted under it fails to start), so it stays.
+  // whose profile is deleted under it fails to start), so it stays; if this
+  // back end goes meanwhile, the folder goes once that browser has ended.
   if (FAutoClearCache && !FIsInitializing) {
-    DeleteCacheFolder();
+    DeleteCacheFolderAtTeardown();
     if (CachedFolders) {
       for (auto it = CachedFolders->rbegin(); it != CachedFolders->rend(); ++it) {
         if ((*it)->Instance() == this) {
@@ -252,8 +264,6 @@ void TVuvWinWebBrowser::DeInitialize() {
       }
     }
   }
-  FWebBrowserWebView2.Reset();
-  FWebBrowserEnvironment.Reset();
 }
 
 void TVuvWinWebBrowser::UpdateBounds() {

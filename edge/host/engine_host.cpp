@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "browser/control/custom_web_browser.h"
+#include "edge/host/profile_claims.h"
 #include "edge/win_web_browser_service.h"
 #include "runtime/com/task_memory.h"
 #include "vcl/pack/vuv_utils.h"
@@ -37,6 +38,7 @@ void LoadEngineLoader() {
   // The control's designer caption depends on whether the loader is there.
   TVuvCustomWebBrowser::EngineLoaderLoaded = [] { return engine_host::LoaderLoaded; };
   if (!CachedFolders) CachedFolders = std::make_unique<TVuvWinWebBrowserCachedFolders>();
+  PrepareProfileFolderDeletions();
   if (LoaderLoaded) return;
   // An empty folder leaves the name bare: the standard search order applies.
   const String path = TVuvUtils::AddTrailingBackslash(LoaderFolder) + runtime::FromUtf8(kLoaderLibraryName);

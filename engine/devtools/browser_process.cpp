@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +12,9 @@
 #include <unistd.h>
 
 #include "engine/devtools/child_process.h"
+#include "engine/public/user_data_folder.h"
+#include "runtime/system/files.h"
+#include "runtime/system/private_folder.h"
 
 namespace engine::devtools {
 
@@ -20,25 +24,57 @@ namespace {
 constexpr int kBrowserInputFd = 3;
 constexpr int kBrowserOutputFd = 4;
 
-bool EnsureFolder(const std::string& path, std::string* error) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return true;
-    *error = "user data folder is not a folder: " + path;
-    return false;
+// The browser's own temporary files (its org.chromium.Chromium.* folders)
+// go here, inside the profile, so that nothing of a run stays in the
+// system's temporary folder and they go with the profile.
+constexpr char kBrowserTempFolder[] = "BrowserTemp";
+
+// Opens the profile folder, refusing one that anyone else could reach into,
+// and claims it for one browser: the lock is held until every process of
+// that browser has ended. -1 with `error` set.
+int ClaimUserDataFolder(const std::string& path, std::string* error) {
+  const int folder = runtime::OpenPrivateFolder(runtime::FromUtf8(path), error);
+  if (folder < 0) return -1;
+  const int lock = runtime::TryLockFile(folder, kUserDataFolderBrowserLock);
+  const int lockError = errno;
+  if (lock < 0) {
+    *error = lockError == EWOULDBLOCK ? "the user data folder " + path + " is in use by another browser"
+                                      : "cannot lock the user data folder " + path + ": " + std::strerror(lockError);
   }
-  std::filesystem::path folder(path);
-  std::error_code ec;
-  if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), ec);
-  // The profile holds cookies and credentials: owner only.
-  if (mkdir(path.c_str(), 0700) == 0) {
-    chmod(path.c_str(), 0700);  // mkdir honours the umask
-    return true;
-  }
-  if (errno == EEXIST) return true;  // made by someone else meanwhile
-  *error = "cannot create user data folder " + path + ": " + std::strerror(errno);
-  return false;
+  close(folder);
+  return lock;
 }
+
+// Browsers still running as the program ends: engine objects nobody let go
+// of keep them, and they would outlive the program's last look at their
+// profiles. Ended at exit, after the threads' message queues have gone.
+class LiveBrowsers {
+ public:
+  static LiveBrowsers& Instance() {
+    static auto* browsers = new LiveBrowsers;  // the owner threads may outlive static destruction
+    static EndAtExit ender;
+    return *browsers;
+  }
+  void Add(BrowserProcess* process) {
+    std::lock_guard lock(mutex_);
+    processes_.insert(process);
+  }
+  void Remove(BrowserProcess* process) {
+    std::lock_guard lock(mutex_);
+    processes_.erase(process);
+  }
+
+ private:
+  struct EndAtExit {
+    ~EndAtExit() {
+      LiveBrowsers& browsers = Instance();
+      std::lock_guard lock(browsers.mutex_);
+      for (BrowserProcess* process : browsers.processes_) process->Terminate();
+    }
+  };
+  std::mutex mutex_;
+  std::set<BrowserProcess*> processes_;
+};
 
 void CloseFd(int& fd) {
   if (fd >= 0) close(fd);
@@ -86,39 +122,55 @@ std::unique_ptr<BrowserProcess> BrowserProcess::Launch(const LaunchOptions& opti
     *error = "no browser executable or user data folder";
     return nullptr;
   }
-  if (!EnsureFolder(options.userDataFolder, error)) return nullptr;
+  const int lockFd = ClaimUserDataFolder(options.userDataFolder, error);
+  if (lockFd < 0) return nullptr;
+  const std::string tempFolder = options.userDataFolder + "/" + kBrowserTempFolder;
+  if (!runtime::MakePrivateFolder(runtime::FromUtf8(tempFolder), error)) {
+    close(lockFd);
+    return nullptr;
+  }
 
   int toBrowser[2];
   int fromBrowser[2];
   if (pipe2(toBrowser, O_CLOEXEC) != 0) {
     *error = std::string("pipe failed: ") + std::strerror(errno);
+    close(lockFd);
     return nullptr;
   }
   if (pipe2(fromBrowser, O_CLOEXEC) != 0) {
     *error = std::string("pipe failed: ") + std::strerror(errno);
     close(toBrowser[0]);
     close(toBrowser[1]);
+    close(lockFd);
     return nullptr;
   }
   pid_t pid = SpawnChild(BrowserCommandLine(options),
-                         {{toBrowser[0], kBrowserInputFd}, {fromBrowser[1], kBrowserOutputFd}}, error);
+                         {{toBrowser[0], kBrowserInputFd}, {fromBrowser[1], kBrowserOutputFd}}, error,
+                         {"TMPDIR=" + tempFolder});
   // Our copies of the child's ends must go, or we never see end of file.
   close(toBrowser[0]);
   close(fromBrowser[1]);
   if (pid < 0) {
     close(toBrowser[1]);
     close(fromBrowser[0]);
+    runtime::DeleteFolderTree(runtime::FromUtf8(tempFolder));
+    close(lockFd);
     return nullptr;
   }
   int exitFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  return std::unique_ptr<BrowserProcess>(new BrowserProcess(pid, fromBrowser[0], toBrowser[1], exitFd));
+  std::unique_ptr<BrowserProcess> process(
+      new BrowserProcess(pid, fromBrowser[0], toBrowser[1], exitFd, lockFd, tempFolder));
+  LiveBrowsers::Instance().Add(process.get());
+  return process;
 }
 
 BrowserProcess::~BrowserProcess() {
+  LiveBrowsers::Instance().Remove(this);
   Terminate();
   CloseFd(readFd_);
   CloseFd(writeFd_);
   CloseFd(exitFd_);
+  CloseFd(lockFd_);
 }
 
 int BrowserProcess::TakeReadFd() {
@@ -169,6 +221,10 @@ void BrowserProcess::Terminate(std::chrono::milliseconds grace) {
   int killed = KillAndReap(pid_);
   if (!status_) status_ = killed;
   reaped_ = true;
+  // Nothing of the browser runs any more: its temporary files go, and the
+  // profile is free for its owner to delete.
+  runtime::DeleteFolderTree(runtime::FromUtf8(tempFolder_));
+  CloseFd(lockFd_);
 }
 
 }  // namespace engine::devtools

@@ -8,13 +8,17 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine::devtools {
 
 struct LaunchOptions {
   std::string executable;
-  std::string userDataFolder;              // created with mode 0700 when missing
+  // Made with mode 0700 when missing; refused when it is a link or anyone
+  // else could reach into it. Locked while the browser runs, and the
+  // browser's temporary files go in it.
+  std::string userDataFolder;
   std::vector<std::string> extraArguments;  // already split, appended after ours
   std::string language;                    // --lang= when not empty
   // Display pixels per CSS pixel of everything the browser draws, frames
@@ -61,19 +65,23 @@ class BrowserProcess {
   // Waits up to `timeout` for the process to end by itself.
   bool WaitForExit(std::chrono::milliseconds timeout);
   // SIGTERM to the process group, then SIGKILL to what is left after
-  // `grace`; always reaps. Closing the browser politely (Browser.close) first
+  // `grace`; always reaps, then empties the browser's temporary folder and
+  // lets go of the user-data folder's lock. Closing the browser politely (Browser.close) first
   // is the connection's job.
   void Terminate(std::chrono::milliseconds grace = std::chrono::seconds(3));
 
  private:
-  BrowserProcess(pid_t pid, int readFd, int writeFd, int exitFd)
-      : pid_(pid), readFd_(readFd), writeFd_(writeFd), exitFd_(exitFd) {}
+  BrowserProcess(pid_t pid, int readFd, int writeFd, int exitFd, int lockFd, std::string tempFolder)
+      : pid_(pid), readFd_(readFd), writeFd_(writeFd), exitFd_(exitFd), lockFd_(lockFd),
+        tempFolder_(std::move(tempFolder)) {}
 
   std::mutex mutex_;  // guards the reaping
   pid_t pid_;
   int readFd_;
   int writeFd_;
   int exitFd_;
+  int lockFd_;              // the user-data folder's browser lock
+  std::string tempFolder_;  // the browser's TMPDIR
   std::optional<int> status_;
   bool reaped_ = false;
 };

@@ -1,8 +1,10 @@
 #include "engine/devtools/child_process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 #include <fcntl.h>
@@ -18,7 +20,7 @@ namespace {
 constexpr int kStagingFloor = 64;
 
 // Only async-signal-safe calls from here on: other threads may hold locks.
-[[noreturn]] void RunChild(pid_t parent, char* const* argv, const std::vector<FdMapping>& fds,
+[[noreturn]] void RunChild(pid_t parent, char* const* argv, char* const* envp, const std::vector<FdMapping>& fds,
                            int devNull) {
   if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
   // Its own group, so signals reach whatever it starts too (a wrapper script
@@ -45,14 +47,14 @@ constexpr int kStagingFloor = 64;
     if (fds[i].target > highest) highest = fds[i].target;
   }
   close_range(static_cast<unsigned>(highest) + 1, ~0U, 0);
-  execv(argv[0], argv);
+  execve(argv[0], argv, envp);
   _exit(127);
 }
 
 }  // namespace
 
 pid_t SpawnChild(const std::vector<std::string>& argv, const std::vector<FdMapping>& fds,
-                 std::string* error) {
+                 std::string* error, const std::vector<std::string>& environment) {
   if (argv.empty() || fds.size() > 8) {
     if (error) *error = "bad child arguments";
     return -1;
@@ -60,6 +62,17 @@ pid_t SpawnChild(const std::vector<std::string>& argv, const std::vector<FdMappi
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
+  // Built before the fork: the child may only make async-signal-safe calls.
+  std::vector<char*> envp;
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string_view inherited(*entry);
+    const std::string_view name = inherited.substr(0, inherited.find('=') + 1);
+    const bool replaced = std::any_of(environment.begin(), environment.end(),
+                                      [&](const std::string& own) { return own.rfind(name, 0) == 0; });
+    if (!replaced) envp.push_back(*entry);
+  }
+  envp.push_back(nullptr);
 
   int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
   if (devNull < 0) {
@@ -68,7 +81,7 @@ pid_t SpawnChild(const std::vector<std::string>& argv, const std::vector<FdMappi
   }
   pid_t parent = getpid();
   pid_t pid = fork();
-  if (pid == 0) RunChild(parent, args.data(), fds, devNull);
+  if (pid == 0) RunChild(parent, args.data(), envp.data(), fds, devNull);
   int forkErrno = errno;
   close(devNull);
   if (pid < 0 && error) *error = std::string("fork failed: ") + std::strerror(forkErrno);

@@ -21,9 +21,11 @@ struct FdMapping {
 // closed, the child leads a new process group, and it is killed when the
 // forking thread ends (so launch
 // from a thread that lives as long as the browser should). The child's exec
-// failure shows as exit status 127. Returns the pid, or -1 with `error` set.
+// failure shows as exit status 127. `environment` holds NAME=value entries
+// that replace or add to this process's. Returns the pid, or -1 with `error`
+// set.
 pid_t SpawnChild(const std::vector<std::string>& argv, const std::vector<FdMapping>& fds,
-                 std::string* error);
+                 std::string* error, const std::vector<std::string>& environment = {});
 
 // Waits up to `timeout` for `pid` to end; the raw wait status, or nothing
 // when it is still running at the deadline.

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "runtime/system/library.h"
+#include "runtime/system/private_folder.h"
 
 namespace {
 
@@ -207,11 +209,50 @@ BOOL RemoveDirectoryW(LPCWSTR path) {
 
 namespace runtime {
 
+namespace {
+
+// A folder named by the environment that is the user's own: absolute, owned
+// by the user and writable by nobody else (`closed`: no access for others at
+// all).
+bool IsOwnFolder(const char* path, bool closed) {
+  struct stat info;
+  if (!path || path[0] != '/' || stat(path, &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  const mode_t others = closed ? (S_IRWXG | S_IRWXO) : (S_IWGRP | S_IWOTH);
+  return info.st_uid == geteuid() && (info.st_mode & others) == 0;
+}
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return home;
+  const passwd* entry = getpwuid(geteuid());
+  return entry && entry->pw_dir && entry->pw_dir[0] == '/' ? entry->pw_dir : "";
+}
+
+std::string WithSlash(std::string path) {
+  if (path.empty() || path.back() != '/') path += '/';
+  return path;
+}
+
+}  // namespace
+
 String GetTempPath() {
-  const char* folder = std::getenv("TMPDIR");
-  std::string path = folder && IsFolder(folder) ? folder : "/tmp";
-  if (path.back() != '/') path += '/';
-  return FromUtf8(path);
+  const char* temp = std::getenv("TMPDIR");
+  if (IsOwnFolder(temp, false)) return FromUtf8(WithSlash(temp));
+  const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+  if (IsOwnFolder(runtimeDir, true)) return FromUtf8(WithSlash(runtimeDir));
+  const char* cacheHome = std::getenv("XDG_CACHE_HOME");
+  std::string cache = cacheHome && cacheHome[0] == '/' ? cacheHome : "";
+  if (cache.empty() && !HomeFolder().empty()) cache = WithSlash(HomeFolder()) + ".cache";
+  if (!cache.empty()) {
+    const String own = FromUtf8(WithSlash(cache) + "vuv-tmp");
+    if (MakePrivateFolder(own, nullptr)) return IncludeTrailingPathDelimiter(own);
+  }
+  // No usable home: a folder of the user's own in the shared one, which is
+  // refused later, when used, if someone else got there first.
+  const std::string shared = temp && IsFolder(temp) ? WithSlash(temp) : "/tmp/";
+  const String own = FromUtf8(shared + "vuv-" + std::to_string(geteuid()));
+  MakePrivateFolder(own, nullptr);
+  return IncludeTrailingPathDelimiter(own);
 }
 
 String ProgramFileName() {

@@ -29,7 +29,12 @@ namespace runtime {
 
 inline constexpr char16_t PathDelim = u'/';
 
-// $TMPDIR when it is set and names a folder, else /tmp; with a trailing '/'.
+// The user's temporary folder, with a trailing '/'. Private to the user, as
+// the platform's is: $TMPDIR when it is a folder of the user's that nobody
+// else may write to (how users and tests keep runs apart); else
+// $XDG_RUNTIME_DIR when it is the user's and closed to others; else
+// "vuv-tmp" in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache),
+// made with mode 0700; else "vuv-<uid>" in $TMPDIR or /tmp.
 String GetTempPath();
 // The running program's full path, from /proc/self/exe.
 String ProgramFileName();

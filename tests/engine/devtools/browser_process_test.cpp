@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "browser_fixture.h"
+#include "engine/public/user_data_folder.h"
+#include "runtime/system/private_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace engine::devtools::test {
 namespace {
@@ -88,6 +94,49 @@ TEST_F(BrowserProcessTest, CreatesAPrivateProfileFolder) {
   ASSERT_EQ(stat(options_.userDataFolder.c_str(), &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+// The profile belongs to one browser from its launch until its last process
+// has ended; its temporary files live in the profile and go with it.
+TEST_F(BrowserProcessTest, HoldsItsProfileUntilEveryProcessHasEnded) {
+  const String profile = runtime::FromUtf8(options_.userDataFolder);
+  const std::string temp = options_.userDataFolder + "/BrowserTemp";
+  auto version = Call("Browser.getVersion");
+  ASSERT_TRUE(version && version->ok());  // running, so past its exec
+  EXPECT_TRUE(runtime::IsFileLocked(profile, kUserDataFolderBrowserLock));
+  std::ifstream environment("/proc/" + std::to_string(process_->Pid()) + "/environ");
+  const std::string entries((std::istreambuf_iterator<char>(environment)), std::istreambuf_iterator<char>());
+  EXPECT_NE(entries.find(std::string("TMPDIR=") + temp + '\0'), std::string::npos);
+
+  std::string error;
+  EXPECT_EQ(BrowserProcess::Launch(options_, &error), nullptr) << "a second browser in a profile in use";
+  EXPECT_NE(error.find("in use by another browser"), std::string::npos) << error;
+
+  std::ofstream(temp + "/org.chromium.Chromium.left") << "x";
+  process_->Terminate();
+  EXPECT_FALSE(runtime::IsFileLocked(profile, kUserDataFolderBrowserLock));
+  EXPECT_FALSE(std::filesystem::exists(temp));
+}
+
+TEST(BrowserProcessLaunch, RefusesAProfileOthersCouldReachInto) {
+  const auto executable = FindBrowserExecutable();
+  ASSERT_TRUE(executable.has_value()) << "no browser installed";
+  TempFolder folder;
+  std::filesystem::create_directories(folder / "target");
+  std::filesystem::create_directory_symlink(folder / "target", folder / "link");
+  std::filesystem::create_directories(folder / "open");
+  std::filesystem::permissions(folder / "open", std::filesystem::perms::all);
+  for (const char* name : {"link", "open"}) {
+    SCOPED_TRACE(name);
+    LaunchOptions options;
+    options.executable = *executable;
+    options.userDataFolder = folder / name;
+    std::string error;
+    EXPECT_EQ(BrowserProcess::Launch(options, &error), nullptr);
+    EXPECT_NE(error.find(options.userDataFolder), std::string::npos) << error;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder / "target"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder / "open"));
 }
 
 TEST_F(BrowserProcessTest, TerminateStopsAndReapsTheBrowser) {

@@ -126,7 +126,8 @@ TEST_F(Teardown, ANewWindowRestartsTheEngineWithItsUserDataDeletedInBetween) {
   engine_host::CreateEnvironmentWithOptions = [](LPCWSTR runtimeFolder, LPCWSTR userData,
                                                   ICoreWebView2EnvironmentOptions* options,
                                                   ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
-    folderThere.push_back(runtime::DirectoryExists(runtime::FromWStr(userData)));
+    // The folder itself is there again: it is claimed before the engine gets it.
+    folderThere.push_back(runtime::DirectoryExists(runtime::FromWStr(userData) + u"/Default"));
     return fake_engine::CreateCoreWebView2EnvironmentWithOptions(runtimeFolder, userData, options, done);
   };
   TForm* form = NewForm();

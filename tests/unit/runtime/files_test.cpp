@@ -73,38 +73,83 @@ class ScopedEnv {
 
 // ---------------------------------------------------------------------------
 
-TEST_F(FilesTest, TempPathFollowsTmpdir) {
-  {
-    ScopedEnv env("TMPDIR", root_.c_str());
-    EXPECT_EQ(runtime::GetTempPath(), runtime::FromUtf8(root_.string()) + u"/");
+// The user's temporary folder is private to the user: each place in turn
+// when the ones before it are missing, shared or someone else's.
+TEST_F(FilesTest, TempPathIsAPrivatePlaceOfTheUser) {
+  const std::string own = root_.string();
+  fs::create_directories(Native("shared"));
+  fs::permissions(Native("shared"), fs::perms::all | fs::perms::sticky_bit);
+  fs::create_directories(Native("run"));
+  fs::permissions(Native("run"), fs::perms::owner_all);
+  fs::create_directories(Native("run-open"));
+  fs::permissions(Native("run-open"), fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  MakeFile("file");
+  struct Case {
+    std::string tmpdir, runtimeDir, cacheHome, home;
+    std::string expected;
+  };
+  const std::string none;
+  const Case cases[] = {
+      {own, none, none, none, own + "/"},
+      {own + "/", none, none, none, own + "/"},
+      {own + "/shared", own + "/run", none, none, own + "/run/"},
+      {own + "/missing", own + "/run", none, none, own + "/run/"},
+      {own + "/file", own + "/run-open", own + "/cache", none, own + "/cache/vuv-tmp/"},
+      {none, "run", own + "/cache", none, own + "/cache/vuv-tmp/"},
+      {none, none, "relative", own + "/home", own + "/home/.cache/vuv-tmp/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tmpdir + " | " + c.runtimeDir + " | " + c.cacheHome + " | " + c.home);
+    ScopedEnv tmpdir("TMPDIR", c.tmpdir.empty() ? nullptr : c.tmpdir.c_str());
+    ScopedEnv runtimeDir("XDG_RUNTIME_DIR", c.runtimeDir.empty() ? nullptr : c.runtimeDir.c_str());
+    ScopedEnv cacheHome("XDG_CACHE_HOME", c.cacheHome.empty() ? nullptr : c.cacheHome.c_str());
+    ScopedEnv home("HOME", c.home.empty() ? nullptr : c.home.c_str());
+    EXPECT_EQ(runtime::ToUtf8(runtime::GetTempPath()), c.expected);
+    struct stat info {};
+    ASSERT_EQ(stat(c.expected.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, geteuid());
+    EXPECT_EQ(info.st_mode & (S_IRWXG | S_IRWXO), 0u) << std::oct << info.st_mode;
   }
-  {
-    const std::string withSlash = root_.string() + "/";
-    ScopedEnv env("TMPDIR", withSlash.c_str());
-    EXPECT_EQ(runtime::GetTempPath(), runtime::FromUtf8(withSlash));
-  }
-  {
-    ScopedEnv env("TMPDIR", (root_ / "missing").c_str());
-    EXPECT_EQ(runtime::GetTempPath(), u"/tmp/");
-  }
-  {
-    MakeFile("file");
-    ScopedEnv env("TMPDIR", (root_ / "file").c_str());
-    EXPECT_EQ(runtime::GetTempPath(), u"/tmp/");
-  }
-  {
-    ScopedEnv env("TMPDIR", nullptr);
-    EXPECT_EQ(runtime::GetTempPath(), u"/tmp/");
 
-    // The platform's form: the length, or the size needed with the terminator.
-    WCHAR buffer[16];
-    EXPECT_EQ(GetTempPathW(16, buffer), 5u);
-    EXPECT_EQ(String(buffer), u"/tmp/");
-    WCHAR small[5] = {u'?'};
-    EXPECT_EQ(GetTempPathW(5, small), 6u);
-    EXPECT_EQ(small[0], u'?');
-    EXPECT_EQ(GetTempPathW(0, nullptr), 6u);
+  // The platform's form: the length, or the size needed with the terminator.
+  ScopedEnv tmpdir("TMPDIR", own.c_str());
+  const DWORD length = static_cast<DWORD>(own.size() + 1);
+  WCHAR buffer[1024];
+  EXPECT_EQ(GetTempPathW(1024, buffer), length);
+  EXPECT_EQ(runtime::ToUtf8(buffer), own + "/");
+  WCHAR small[5] = {u'?'};
+  EXPECT_EQ(GetTempPathW(5, small), length + 1);
+  EXPECT_EQ(small[0], u'?');
+  EXPECT_EQ(GetTempPathW(0, nullptr), length + 1);
+}
+
+// Folders of another user on the way are passed over, never used.
+TEST_F(FilesTest, TempPathPassesOverFoldersOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a folder of another user takes root";
+  const std::string own = root_.string();
+  for (const char* name : {"foreign-tmp", "foreign-run", "foreign-cache", "shared"}) fs::create_directories(Native(name));
+  fs::permissions(Native("foreign-run"), fs::perms::owner_all);
+  fs::permissions(Native("shared"), fs::perms::all | fs::perms::sticky_bit);
+  for (const char* name : {"foreign-tmp", "foreign-run", "foreign-cache"}) {
+    ASSERT_EQ(chown(Native(name).c_str(), 65534, 65534), 0);
   }
+  {
+    ScopedEnv tmpdir("TMPDIR", (own + "/foreign-tmp").c_str());
+    ScopedEnv runtimeDir("XDG_RUNTIME_DIR", (own + "/foreign-run").c_str());
+    ScopedEnv cacheHome("XDG_CACHE_HOME", (own + "/foreign-cache").c_str());
+    // The last resort is a folder of the user's own in the shared one.
+    EXPECT_EQ(runtime::ToUtf8(runtime::GetTempPath()), own + "/foreign-tmp/vuv-0/");
+    EXPECT_FALSE(fs::exists(Native("foreign-tmp/vuv-0"))) << "made in a folder of another user";
+    EXPECT_FALSE(fs::exists(Native("foreign-cache/vuv-tmp")));
+  }
+  ScopedEnv tmpdir("TMPDIR", (own + "/shared").c_str());
+  ScopedEnv runtimeDir("XDG_RUNTIME_DIR", nullptr);
+  ScopedEnv cacheHome("XDG_CACHE_HOME", (own + "/foreign-cache").c_str());
+  EXPECT_EQ(runtime::ToUtf8(runtime::GetTempPath()), own + "/shared/vuv-0/");
+  struct stat info {};
+  ASSERT_EQ(lstat((own + "/shared/vuv-0").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
 }
 
 TEST_F(FilesTest, ProgramFileName) {
