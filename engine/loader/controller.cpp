@@ -89,24 +89,27 @@ void Controller::GotFocus() {
   focused_ = true;
   // Raised from the message loop: the host may be in the middle of its own
   // focus change.
-  runtime::PostTask(GetCurrentThreadId(), [token = std::weak_ptr<int>(alive_), this] {
-    if (token.expired() || closed_ || !focused_) return;
+  runtime::PostTask(GetCurrentThreadId(), KeepWhileRunning(this, lifetime_, [this] {
+    if (closed_ || !focused_) return;
     ComPtr<EmptyArgs> args(new EmptyArgs());
     gotFocus_.Raise(static_cast<ICoreWebView2Controller*>(this), static_cast<IUnknown*>(args.Get()));
-  });
+  }));
 }
 
 void Controller::LostFocus() {
   if (closed_ || !focused_) return;
   focused_ = false;
-  runtime::PostTask(GetCurrentThreadId(), [token = std::weak_ptr<int>(alive_), this] {
-    if (token.expired() || closed_ || focused_) return;
+  runtime::PostTask(GetCurrentThreadId(), KeepWhileRunning(this, lifetime_, [this] {
+    if (closed_ || focused_) return;
     ComPtr<EmptyArgs> args(new EmptyArgs());
     lostFocus_.Raise(static_cast<ICoreWebView2Controller*>(this), static_cast<IUnknown*>(args.Get()));
-  });
+  }));
 }
 
-Controller::~Controller() { Close(); }
+Controller::~Controller() {
+  lifetime_.End();
+  Close();
+}
 
 HRESULT Controller::Usable() const {
   return closed_ ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : S_OK;
@@ -125,9 +128,9 @@ HRESULT Controller::put_IsVisible(BOOL isVisible) {
     // The page's window is minimized before the view hides it: the browser
     // takes the display's hidden mark that follows as the answer to that,
     // and ignores a mark that comes first.
-    view_->ShowBrowserWindow(false, [token = std::weak_ptr<int>(alive_), this] {
-      if (!token.expired() && !visible_ && window_) window_->SetVisible(false);
-    });
+    view_->ShowBrowserWindow(false, lifetime_.Guard([this] {
+      if (!visible_ && window_) window_->SetVisible(false);
+    }));
     return S_OK;
   }
   if (window_) window_->SetVisible(visible_);

@@ -6,7 +6,7 @@
 //
 // Protocol callbacks hold no reference to the view (the connection may drop
 // its copies on its own thread); they hold a weak token and do nothing once
-// the view is gone. Events that arrive while the view waits for a state
+// the view is gone, and keep the view while they run (lifetime.h). Events that arrive while the view waits for a state
 // refresh it needs first (history, title) are held back and handled in
 // arrival order afterwards, so handlers always see up-to-date getters.
 //
@@ -29,6 +29,7 @@
 #include "engine/devtools/devtools_connection.h"
 #include "engine/loader/host_objects.h"
 #include "engine/loader/jpeg_frame.h"
+#include "engine/loader/lifetime.h"
 #include "engine/loader/navigation_state.h"
 #include "engine/public/webview2.h"
 #include "engine/support/event_list.h"
@@ -209,7 +210,6 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   // `done` has run.
   void SendAndHold(const std::string& method, Json params, std::function<void(const Response&)> done);
   void ReleaseHeld();
-  std::weak_ptr<int> Token() const { return alive_; }
 
   static HRESULT FailureOf(const Response& response);
   // The protocol setup every page gets before it is handed out.
@@ -257,7 +257,6 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
 
   ComPtr<Environment> environment_;
   engine::devtools::DevToolsConnection* connection_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::string targetId_;
   std::string sessionId_;
   std::int64_t subscription_ = 0;
@@ -306,6 +305,7 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   EventList<ICoreWebView2DOMContentLoadedEventHandler> domContentLoaded_;
   EventList<ICoreWebView2DownloadStartingEventHandler> downloadStarting_;
   EventList<ICoreWebView2ContextMenuRequestedEventHandler> contextMenuRequested_;
+  Lifetime lifetime_;
 };
 
 }  // namespace engine::loader
