@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 
 #include "runtime/com/memory_stream.h"
 #include "runtime/window/window.h"
@@ -288,6 +289,69 @@ TEST_F(RealEngine, ViewsOfOneEnvironmentKeepToThemselves) {
 // The view's window inside the host's window takes mouse and keyboard input
 // for the page: a click on a button, typed text (non-ASCII too), and the
 // browser's own keys offered to the host first.
+// Registers `letGo` for one of the view's events.
+template <class Handler>
+void WhenRaised(HRESULT (ICoreWebView2::*add)(Handler*, EventRegistrationToken*), ICoreWebView2* view,
+                std::function<void()> letGo) {
+  EventRegistrationToken token;
+  ASSERT_EQ((view->*add)(MakeHandler<Handler>([letGo](auto*, auto*) { letGo(); }).Get(), &token), S_OK);
+}
+
+// A host may let a view go from inside any of its events: the engine ends it
+// there and touches it no more (a sanitizer build sees any use after that).
+TEST_F(RealEngine, AViewLetGoInsideItsOwnEventEndsThere) {
+  using Register = std::function<void(ICoreWebView2*, std::function<void()>)>;
+  struct Case {
+    const char* event;
+    Register whenRaised;
+  };
+  const Case cases[] = {
+      {"SourceChanged", [](ICoreWebView2* v, std::function<void()> f) { WhenRaised(&ICoreWebView2::add_SourceChanged, v, f); }},
+      {"ContentLoading", [](ICoreWebView2* v, std::function<void()> f) { WhenRaised(&ICoreWebView2::add_ContentLoading, v, f); }},
+      {"HistoryChanged", [](ICoreWebView2* v, std::function<void()> f) { WhenRaised(&ICoreWebView2::add_HistoryChanged, v, f); }},
+      {"DocumentTitleChanged",
+       [](ICoreWebView2* v, std::function<void()> f) { WhenRaised(&ICoreWebView2::add_DocumentTitleChanged, v, f); }},
+      {"NavigationCompleted",
+       [](ICoreWebView2* v, std::function<void()> f) { WhenRaised(&ICoreWebView2::add_NavigationCompleted, v, f); }},
+  };
+  const std::u16string address = runtime::FromUtf8(engine_->Url("/a.html"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.event);
+    ComPtr<ICoreWebView2Controller> controller = engine_->CreateController();
+    ASSERT_TRUE(controller);
+    ComPtr<ICoreWebView2> view;
+    ASSERT_EQ(controller->get_CoreWebView2(view.GetAddressOf()), S_OK);
+    bool raised = false;
+    c.whenRaised(view.Get(), [&] {
+      raised = true;
+      controller->Close();
+      controller = nullptr;
+      view = nullptr;
+    });
+    ASSERT_EQ(view->Navigate(address.c_str()), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return raised; }));
+    // What the engine still had under way for the view comes and goes.
+    PumpUntil([] { return false; }, 300ms);
+  }
+
+  // The same for a controller let go inside its focus event.
+  ComPtr<ICoreWebView2Controller> controller = engine_->CreateController();
+  ASSERT_TRUE(controller);
+  bool focused = false;
+  EventRegistrationToken token;
+  ASSERT_EQ(controller->add_GotFocus(MakeHandler<ICoreWebView2FocusChangedEventHandler>([&](auto*, auto*) {
+                                       focused = true;
+                                       controller = nullptr;
+                                     }).Get(),
+                                     &token),
+            S_OK);
+  ASSERT_EQ(controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return focused; }));
+
+  // The environment and its other view go on.
+  EXPECT_TRUE(NavigateAndWait(engine_->Url("/b.html")));
+}
+
 TEST_F(RealEngine, InputToTheViewsWindowReachesThePage) {
   engine_->Serve({"/input.html", "",
                   "<button id=\"b\" style=\"position:absolute;left:10px;top:10px;width:100px;height:40px\" "
