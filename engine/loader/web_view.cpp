@@ -202,8 +202,11 @@ void WebView::OnEvent(const std::string& method, const Json& params) {
 }
 
 void WebView::SetViewport(int width, int height, int scale) {
-  // A page in a window of its own takes the window's size.
-  if (FAILED(Usable()) || nativeWindow_ != 0) return;
+  // A page in a window of its own gets the view's size this way too: the
+  // browser gives its window other sizes for a moment on its way between
+  // states (its normal size, the screen's at full screen) before the view
+  // puts it back, and the page must not see them.
+  if (FAILED(Usable())) return;
   if (width <= 0 || height <= 0) {
     Send("Emulation.clearDeviceMetricsOverride", Json::object());
     return;
