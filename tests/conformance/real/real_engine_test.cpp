@@ -411,14 +411,16 @@ TEST_F(RealEngine, InputToTheViewsWindowReachesThePage) {
 // The pointer's shape follows what lies under it: the page's cursor styles,
 // and where the style says "auto", what the browser itself shows.
 TEST_F(RealEngine, ThePointersShapeFollowsThePage) {
+  // Nothing but the page lies at its origin, where the browser may put the
+  // pointer before any move.
   engine_->Serve({"/cursor.html", "",
                   "<style>body > * { position: absolute; width: 100px; height: 40px; margin: 0 }</style>"
-                  "<a href=\"/x\" style=\"left:0;top:0\">link</a>"
-                  "<input style=\"left:0;top:50px\">"
-                  "<div style=\"left:0;top:100px;cursor:wait\"></div>"
-                  "<div style=\"left:0;top:150px;cursor:url(nothing.png) 2 2, move\"></div>"
-                  "<div style=\"left:0;top:200px;font:20px sans-serif\">words</div>"
-                  "<div style=\"left:0;top:250px;cursor:crosshair\"><a href=\"/y\">in</a></div>",
+                  "<a href=\"/x\" style=\"left:0;top:20px\">link</a>"
+                  "<input style=\"left:0;top:70px\">"
+                  "<div style=\"left:0;top:120px;cursor:wait\"></div>"
+                  "<div style=\"left:0;top:170px;cursor:url(nothing.png) 2 2, move\"></div>"
+                  "<div style=\"left:0;top:220px;font:20px sans-serif\">words</div>"
+                  "<div style=\"left:0;top:270px;cursor:crosshair\"><a href=\"/y\">in</a></div>",
                   {}});
   const HWND view = ViewInHost(400, 400);
   ASSERT_NE(view, HWND{0});
@@ -431,11 +433,11 @@ TEST_F(RealEngine, ThePointersShapeFollowsThePage) {
     int y;
     const char* shape;
   };
-  for (const Case& c : {Case{"a link", 10, 10, "pointer"}, Case{"a text field", 10, 60, "text"},
-                        Case{"a styled box", 10, 110, "wait"}, Case{"an image cursor's fallback", 10, 160, "move"},
-                        Case{"text", 12, 215, "text"}, Case{"beside the text", 90, 235, "default"},
-                        Case{"a styled box beside its link", 80, 265, "crosshair"}, Case{"nothing", 300, 350, "default"},
-                        Case{"a link again", 10, 10, "pointer"}}) {
+  for (const Case& c : {Case{"a link", 10, 30, "pointer"}, Case{"a text field", 10, 80, "text"},
+                        Case{"a styled box", 10, 130, "wait"}, Case{"an image cursor's fallback", 10, 180, "move"},
+                        Case{"text", 12, 235, "text"}, Case{"beside the text", 90, 255, "default"},
+                        Case{"a styled box beside its link", 80, 285, "crosshair"}, Case{"nothing", 300, 350, "default"},
+                        Case{"a link again", 10, 30, "pointer"}}) {
     SCOPED_TRACE(c.place);
     runtime::InjectInput(view, WM_MOUSEMOVE, 0, MAKELPARAM(c.x, c.y));
     EXPECT_TRUE(PumpUntil([&] { return GetWindowCursor(view) == c.shape; })) << "shape is " << GetWindowCursor(view);
@@ -443,7 +445,7 @@ TEST_F(RealEngine, ThePointersShapeFollowsThePage) {
   // A script calling the engine's binding with something that is no shape
   // changes nothing.
   RunScript(webView_.Get(), "__vuvEngineCursor('url(evil.png)'); __vuvEngineCursor('x'.repeat(100)); 1");
-  runtime::InjectInput(view, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+  runtime::InjectInput(view, WM_MOUSEMOVE, 0, MAKELPARAM(10, 30));
   PumpUntil([] { return false; }, std::chrono::milliseconds(500));
   EXPECT_EQ(GetWindowCursor(view), "pointer");
 }
