@@ -78,9 +78,15 @@ void Controller::UpdateFrames() {
 
 bool Controller::AcceleratorKey(bool down, UINT key) {
   if (closed_) return false;
+  // The view's window is handling the key: a handler that closes or
+  // releases the controller must not free it, or the window, under the
+  // window's procedure. Both stay until the message is handled (Close).
+  runtime::PostTask(GetCurrentThreadId(), [keep = ComPtr<Controller>(this)] {});
   ComPtr<AcceleratorKeyPressedArgs> args(new AcceleratorKeyPressedArgs(
       down ? COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN : COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP, key));
+  ++handlingKeys_;
   acceleratorKeyPressed_.Raise(static_cast<ICoreWebView2Controller*>(this), args.Get());
+  --handlingKeys_;
   return args->handled();
 }
 
@@ -190,6 +196,14 @@ HRESULT Controller::Close() {
   if (closed_) return S_OK;
   closed_ = true;
   UpdateFrames();
+  if (handlingKeys_ > 0 && window_) {
+    // Closed from a key's handler: the window goes once its procedure is
+    // done, and the controller its callbacks reach stays until then.
+    runtime::PostTask(GetCurrentThreadId(), [keep = ComPtr<Controller>(this),
+                                             window = std::shared_ptr<ViewWindow>(std::move(window_))]() mutable {
+      window.reset();
+    });
+  }
   window_.reset();
   view_->Close();
   acceleratorKeyPressed_.Clear();

@@ -78,6 +78,7 @@ class Controller final : public runtime::ComObject<ICoreWebView2Controller4> {
   PixelSize viewportSize_{};  // CSS pixels
   int viewportScale_ = 1;
   bool closed_ = false;
+  int handlingKeys_ = 0;  // AcceleratorKeyPressed handlers running
   std::unique_ptr<ViewWindow> window_;
   EventList<ICoreWebView2AcceleratorKeyPressedEventHandler> acceleratorKeyPressed_;
   EventList<ICoreWebView2FocusChangedEventHandler> gotFocus_;

@@ -348,6 +348,31 @@ TEST_F(RealEngine, AViewLetGoInsideItsOwnEventEndsThere) {
   ASSERT_EQ(controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC), S_OK);
   ASSERT_TRUE(PumpUntil([&] { return focused; }));
 
+  // And inside a key the host is offered first, while the view's window
+  // handles the key.
+  controller = engine_->CreateController();
+  ASSERT_TRUE(controller);
+  WindowCreateParams host;
+  host.className = u"Host";
+  host.bounds = RECT{0, 0, 200, 200};
+  host.visible = true;
+  host_ = CreateWindowW(host);
+  ASSERT_EQ(controller->put_ParentWindow(host_), S_OK);
+  const std::vector<HWND> children = GetChildWindows(host_);
+  ASSERT_EQ(children.size(), 1u);
+  bool offered = false;
+  ASSERT_EQ(controller->add_AcceleratorKeyPressed(
+                MakeHandler<ICoreWebView2AcceleratorKeyPressedEventHandler>([&](auto*, auto*) {
+                  offered = true;
+                  controller->Close();
+                  controller = nullptr;
+                }).Get(),
+                &token),
+            S_OK);
+  runtime::InjectInput(children[0], WM_KEYDOWN, VK_F1, 0);
+  ASSERT_TRUE(PumpUntil([&] { return offered; }));
+  PumpUntil([] { return false; }, 300ms);
+
   // The environment and its other view go on.
   EXPECT_TRUE(NavigateAndWait(engine_->Url("/b.html")));
 }
