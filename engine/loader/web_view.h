@@ -241,8 +241,11 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   bool RaiseFrameNavigationStarting(const std::string& uri);
   void CompleteNavigation(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status);
   void CompleteFrame(const std::string& frameId, bool success, COREWEBVIEW2_WEB_ERROR_STATUS status);
-  static constexpr int kHistoryAttempts = 200;
-  void RefreshHistory(std::function<void()> then, int attempt = 0);
+  // How long the history is asked for again while the page cannot answer yet
+  // (right at a commit): a time, since a busy machine stretches that moment.
+  static constexpr std::chrono::seconds kHistoryRetryTime{5};
+  void RefreshHistory(std::function<void()> then);
+  void RefreshHistory(std::function<void()> then, std::chrono::steady_clock::time_point giveUp);
   void RefreshTitle(std::function<void()> then);
   struct History {
     int index = -1;  // of the current entry in entryIds
