@@ -1,7 +1,8 @@
 // What the engine adds on top of the browser: each operation measured twice
 // in one run, once by the least client that can do it (RawBrowser, the
 // floor) and once through the engine's loader library as a host calls it,
-// and the two compared at the end.
+// and the two compared at the end: times, and the memory the browser keeps
+// per script.
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/engine_setup.h"
+#include "bench/process_memory.h"
 #include "bench/raw_browser.h"
 #include "engine/devtools/browser_locator.h"
 #include "engine/devtools/browser_process.h"
@@ -131,6 +133,85 @@ void Floor_NavigateDataUrl(benchmark::State& state) {
       break;
     }
   }
+}
+
+// ---- Memory kept per script -----------------------------------------------------
+// What the browser's processes hold after many scripts, per script, against
+// the same number of evaluations sent straight over the pipe. Garbage is
+// collected on the page before each reading, so only what stays reachable
+// (or the browser keeps outside the page's heap) counts.
+
+constexpr int kMemoryScripts = 100000;
+constexpr int kMemoryWarmUp = 2000;  // before the first reading: caches and pools filled once
+
+// One side of the measurement: `evaluate` runs that many scripts ("1+1"),
+// `collect` collects the page's garbage, `heap` reads the page's script heap
+// in use (bytes); each false or empty on failure.
+struct MemorySide {
+  std::function<bool(int)> evaluate;
+  std::function<bool()> collect;
+  std::function<std::optional<double>()> heap;
+};
+
+void MeasureGrowth(benchmark::State& state, const MemorySide& side) {
+  for (auto _ : state) {
+    if (!side.evaluate(kMemoryWarmUp) || !side.collect()) {
+      state.SkipWithError("warming up failed");
+      break;
+    }
+    const auto pssBefore = bench::DescendantsPss();
+    const auto heapBefore = side.heap();
+    if (!pssBefore || !heapBefore) {
+      state.SkipWithError("cannot read the browser's memory");
+      break;
+    }
+    if (!side.evaluate(kMemoryScripts)) {
+      state.SkipWithError("evaluation failed");
+      break;
+    }
+    const auto pssUncollected = bench::DescendantsPss();
+    if (!side.collect()) {
+      state.SkipWithError("collecting garbage failed");
+      break;
+    }
+    const auto pssAfter = bench::DescendantsPss();
+    const auto heapAfter = side.heap();
+    if (!pssUncollected || !pssAfter || !heapAfter) {
+      state.SkipWithError("cannot read the browser's memory");
+      break;
+    }
+    const auto perScript = [](double bytes) { return bytes / kMemoryScripts; };
+    state.counters["pss_B_per_script"] = perScript(static_cast<double>(*pssAfter - *pssBefore));
+    state.counters["pss_uncollected_B_per_script"] = perScript(static_cast<double>(*pssUncollected - *pssBefore));
+    state.counters["heap_B_per_script"] = perScript(*heapAfter - *heapBefore);
+    state.counters["pss_before_MB"] = static_cast<double>(*pssBefore) / (1 << 20);
+  }
+}
+
+void Floor_EvaluateMemory(benchmark::State& state) {
+  FloorPage page;
+  if (std::string error = page.Open(); !error.empty()) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  const nlohmann::json params{{"expression", "1+1"}, {"returnByValue", true}};
+  MemorySide side;
+  side.evaluate = [&](int count) {
+    for (int sent = 0; sent < count;) {
+      std::vector<std::int64_t> ids(std::min(kInFlight, count - sent));
+      for (auto& id : ids) id = page.browser->Send("Runtime.evaluate", params, page.session);
+      sent += static_cast<int>(ids.size());
+      if (!page.browser->AwaitAll(ids)) return false;
+    }
+    return true;
+  };
+  side.collect = [&] { return page.browser->Call("HeapProfiler.collectGarbage", {}, page.session).has_value(); };
+  side.heap = [&]() -> std::optional<double> {
+    auto usage = page.browser->Call("Runtime.getHeapUsage", {}, page.session);
+    if (!usage) return std::nullopt;
+    return usage->value("usedSize", 0.0);
+  };
+  MeasureGrowth(state, side);
 }
 
 // ---- Ours: the loader library as a host uses it ------------------------------
@@ -429,6 +510,61 @@ void Ours_NavigateToString(benchmark::State& state) {
   if (page.webView) page.webView->remove_NavigationCompleted(token);
 }
 
+class ProtocolDone final : public runtime::ComObject<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler> {
+ public:
+  bool called = false;
+  HRESULT result = E_UNEXPECTED;
+  std::string json;
+
+  HRESULT Invoke(HRESULT errorCode, LPCWSTR answer) override {
+    called = true;
+    result = errorCode;
+    json = answer ? runtime::ToUtf8(answer) : std::string();
+    return S_OK;
+  }
+};
+
+// A protocol method called through the engine, as a host calls one: its
+// result, or nothing on failure or time out.
+std::optional<nlohmann::json> CallThroughEngine(const ComPtr<ICoreWebView2>& view, const char16_t* method) {
+  const ComPtr<ICoreWebView2_2> caller = view.As<ICoreWebView2_2>();
+  ComPtr<ProtocolDone> done(new ProtocolDone);
+  if (!caller || FAILED(caller->CallDevToolsProtocolMethod(method, u"{}", done.Get()))) return std::nullopt;
+  if (!PumpUntil([&] { return done->called; }) || FAILED(done->result)) return std::nullopt;
+  auto result = nlohmann::json::parse(done->json, nullptr, false);
+  if (result.is_discarded()) return std::nullopt;
+  return result;
+}
+
+void Ours_ExecuteScriptMemory(benchmark::State& state) {
+  OurPage page;
+  if (std::string error = page.Open(); !error.empty()) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  ComPtr<ScriptDone> done(new ScriptDone);
+  MemorySide side;
+  side.evaluate = [&](int count) {
+    for (int sent = 0; sent < count;) {
+      const int batch = std::min(kInFlight, count - sent);
+      const int target = done->calls + batch;
+      for (int i = 0; i < batch; ++i) {
+        if (FAILED(page.webView->ExecuteScript(u"1+1", done.Get()))) return false;
+      }
+      sent += batch;
+      if (!PumpUntil([&] { return done->calls >= target; }) || done->wrong) return false;
+    }
+    return true;
+  };
+  side.collect = [&] { return CallThroughEngine(page.webView, u"HeapProfiler.collectGarbage").has_value(); };
+  side.heap = [&]() -> std::optional<double> {
+    auto usage = CallThroughEngine(page.webView, u"Runtime.getHeapUsage");
+    if (!usage) return std::nullopt;
+    return usage->value("usedSize", 0.0);
+  };
+  MeasureGrowth(state, side);
+}
+
 // Floor and ours side by side, so both see the machine in the same state.
 BENCHMARK(Floor_StartToVersion)->Iterations(kStarts)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours_EnvironmentStart)->Iterations(kStarts)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -442,6 +578,9 @@ BENCHMARK(Conn_EvaluateInFlight)->Repetitions(kRepeats)->UseRealTime()->Unit(ben
 BENCHMARK(Ours_ExecuteScriptInFlight)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Floor_NavigateDataUrl)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours_NavigateToString)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMillisecond);
+// One long run each: the readings are of the whole browser, not of a call.
+BENCHMARK(Floor_EvaluateMemory)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(Ours_ExecuteScriptMemory)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 // ---- The comparison -----------------------------------------------------------
 
@@ -460,6 +599,23 @@ constexpr Pair kPairs[] = {
     {"navigate to small HTML", "Floor_NavigateDataUrl", "Ours_NavigateToString", 0},
 };
 
+// Memory kept per script: floor and ours, each reading in bytes per script.
+struct MemoryPair {
+  const char* operation;
+  const char* floor;
+  const char* ours;
+};
+
+constexpr MemoryPair kMemoryPairs[] = {
+    {"100,000 scripts", "Floor_EvaluateMemory", "Ours_ExecuteScriptMemory"},
+};
+
+constexpr std::pair<const char*, const char*> kMemoryReadings[] = {
+    {"pss_B_per_script", "browser's processes (PSS)"},
+    {"pss_uncollected_B_per_script", "  the same before collecting"},
+    {"heap_B_per_script", "page's script heap in use"},
+};
+
 // Keeps each benchmark's times for the table after the run.
 class Reporter : public benchmark::ConsoleReporter {
  public:
@@ -471,6 +627,7 @@ class Reporter : public benchmark::ConsoleReporter {
         result.error = run.error_message;
       } else if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
         result.seconds.push_back(run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
+        for (const auto& [name, counter] : run.counters) result.counters[name] = counter.value;
       }
       // Of the aggregates only the median, the one compared.
       if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") shown.push_back(run);
@@ -500,13 +657,48 @@ class Reporter : public benchmark::ConsoleReporter {
     }
     std::printf("starts: mean of %d, each on a fresh browser and profile; the rest: median of %d runs\n", kStarts,
                 kRepeats);
+    PrintMemory();
+  }
+
+  void PrintMemory() const {
+    for (const MemoryPair& pair : kMemoryPairs) {
+      const auto floor = results_.find(pair.floor);
+      const auto ours = results_.find(pair.ours);
+      if (floor == results_.end() && ours == results_.end()) continue;  // filtered out
+      std::printf("\nmemory kept per script, %s, garbage collected: bytes per script\n", pair.operation);
+      std::printf("%-36s %14s %14s %14s\n", "reading", "floor", "ours", "ours - floor");
+      for (const auto& [counter, reading] : kMemoryReadings) {
+        const auto floorValue = Counter(pair.floor, counter);
+        const auto oursValue = Counter(pair.ours, counter);
+        std::printf("%-36s %14s %14s %14s\n", reading, Bytes(floorValue).c_str(), Bytes(oursValue).c_str(),
+                    floorValue && oursValue ? Bytes(*oursValue - *floorValue).c_str() : "-");
+      }
+      for (const char* name : {pair.floor, pair.ours}) {
+        if (auto why = Skipped(name)) std::printf("    %s skipped: %s\n", name, why->c_str());
+      }
+    }
   }
 
  private:
   struct Result {
     std::vector<double> seconds;  // per iteration, one entry per repetition
+    std::map<std::string, double> counters;  // of the last repetition
     std::string error;
   };
+
+  std::optional<double> Counter(const std::string& name, const std::string& counter) const {
+    auto it = results_.find(name);
+    if (it == results_.end() || !it->second.error.empty()) return std::nullopt;
+    auto found = it->second.counters.find(counter);
+    if (found == it->second.counters.end()) return std::nullopt;
+    return found->second;
+  }
+  static std::string Bytes(std::optional<double> bytes) {
+    if (!bytes) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f B", *bytes);
+    return text;
+  }
 
   // Median seconds per iteration, when the benchmark ran without error.
   std::optional<double> Time(const std::string& name) const {

@@ -3,7 +3,8 @@
 # prints, at the end of each, every operation through the engine next to the
 # least raw DevTools client's, and their ratio.
 #
-# engine_bench: the protocol's round trips (start, evaluate, navigate).
+# engine_bench: the protocol's round trips (start, evaluate, navigate), and
+# the memory the browser's processes keep per script over 100,000 scripts.
 # frames_bench: the view on a display (frames per second, a click's time to
 # the screen), for frames taken from the browser's screencast and for pages
 # drawing into windows of their own (the engine's way on X11, counted as the

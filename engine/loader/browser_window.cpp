@@ -39,12 +39,11 @@ void WebView::LookForBrowserWindow(const std::string& mark, std::chrono::steady_
     // The page is blank again, as every new page is.
     Send("Runtime.evaluate", {{"expression", "document.querySelector('title')?.remove()"}});
     connection_->SendCommand("Browser.getWindowForTarget", {{"targetId", targetId_}}, {},
-                             [token = Token(), this, done = std::move(done)](const Response& response) {
-                               if (token.expired()) return;
+                             KeepWhileRunning(this, lifetime_, [this, done = std::move(done)](const Response& response) {
                                if (!response.ok()) return done(FailureOf(response));
                                browserWindowId_ = response.result.value("windowId", 0);
                                done(S_OK);
-                             });
+                             }));
     return;
   }
   if (std::chrono::steady_clock::now() > deadline) return done(E_FAIL);
@@ -66,9 +65,7 @@ void WebView::ShowBrowserWindow(bool shown, std::function<void()> then) {
   const auto state = [this](const char* name, std::function<void(const Response&)> done) {
     connection_->SendCommand("Browser.setWindowBounds",
                              {{"windowId", browserWindowId_}, {"bounds", {{"windowState", name}}}}, {},
-                             [token = Token(), done = std::move(done)](const Response& response) {
-                               if (!token.expired()) done(response);
-                             });
+                             KeepWhileRunning(this, lifetime_, std::move(done)));
   };
   // The emulated focus keeps a page seen whatever its window does: off while
   // hidden (the page has no use for the keyboard then).

@@ -78,9 +78,15 @@ void Controller::UpdateFrames() {
 
 bool Controller::AcceleratorKey(bool down, UINT key) {
   if (closed_) return false;
+  // The view's window is handling the key: a handler that closes or
+  // releases the controller must not free it, or the window, under the
+  // window's procedure. Both stay until the message is handled (Close).
+  runtime::PostTask(GetCurrentThreadId(), [keep = ComPtr<Controller>(this)] {});
   ComPtr<AcceleratorKeyPressedArgs> args(new AcceleratorKeyPressedArgs(
       down ? COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN : COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP, key));
+  ++handlingKeys_;
   acceleratorKeyPressed_.Raise(static_cast<ICoreWebView2Controller*>(this), args.Get());
+  --handlingKeys_;
   return args->handled();
 }
 
@@ -89,24 +95,27 @@ void Controller::GotFocus() {
   focused_ = true;
   // Raised from the message loop: the host may be in the middle of its own
   // focus change.
-  runtime::PostTask(GetCurrentThreadId(), [token = std::weak_ptr<int>(alive_), this] {
-    if (token.expired() || closed_ || !focused_) return;
+  runtime::PostTask(GetCurrentThreadId(), KeepWhileRunning(this, lifetime_, [this] {
+    if (closed_ || !focused_) return;
     ComPtr<EmptyArgs> args(new EmptyArgs());
     gotFocus_.Raise(static_cast<ICoreWebView2Controller*>(this), static_cast<IUnknown*>(args.Get()));
-  });
+  }));
 }
 
 void Controller::LostFocus() {
   if (closed_ || !focused_) return;
   focused_ = false;
-  runtime::PostTask(GetCurrentThreadId(), [token = std::weak_ptr<int>(alive_), this] {
-    if (token.expired() || closed_ || focused_) return;
+  runtime::PostTask(GetCurrentThreadId(), KeepWhileRunning(this, lifetime_, [this] {
+    if (closed_ || focused_) return;
     ComPtr<EmptyArgs> args(new EmptyArgs());
     lostFocus_.Raise(static_cast<ICoreWebView2Controller*>(this), static_cast<IUnknown*>(args.Get()));
-  });
+  }));
 }
 
-Controller::~Controller() { Close(); }
+Controller::~Controller() {
+  lifetime_.End();
+  Close();
+}
 
 HRESULT Controller::Usable() const {
   return closed_ ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : S_OK;
@@ -125,9 +134,9 @@ HRESULT Controller::put_IsVisible(BOOL isVisible) {
     // The page's window is minimized before the view hides it: the browser
     // takes the display's hidden mark that follows as the answer to that,
     // and ignores a mark that comes first.
-    view_->ShowBrowserWindow(false, [token = std::weak_ptr<int>(alive_), this] {
-      if (!token.expired() && !visible_ && window_) window_->SetVisible(false);
-    });
+    view_->ShowBrowserWindow(false, lifetime_.Guard([this] {
+      if (!visible_ && window_) window_->SetVisible(false);
+    }));
     return S_OK;
   }
   if (window_) window_->SetVisible(visible_);
@@ -187,6 +196,14 @@ HRESULT Controller::Close() {
   if (closed_) return S_OK;
   closed_ = true;
   UpdateFrames();
+  if (handlingKeys_ > 0 && window_) {
+    // Closed from a key's handler: the window goes once its procedure is
+    // done, and the controller its callbacks reach stays until then.
+    runtime::PostTask(GetCurrentThreadId(), [keep = ComPtr<Controller>(this),
+                                             window = std::shared_ptr<ViewWindow>(std::move(window_))]() mutable {
+      window.reset();
+    });
+  }
   window_.reset();
   view_->Close();
   acceleratorKeyPressed_.Clear();

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "engine/loader/lifetime.h"
 #include "engine/loader/view_window.h"
 #include "engine/loader/web_view.h"
 #include "engine/public/webview2.h"
@@ -77,12 +78,13 @@ class Controller final : public runtime::ComObject<ICoreWebView2Controller4> {
   PixelSize viewportSize_{};  // CSS pixels
   int viewportScale_ = 1;
   bool closed_ = false;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  int handlingKeys_ = 0;  // AcceleratorKeyPressed handlers running
   std::unique_ptr<ViewWindow> window_;
   EventList<ICoreWebView2AcceleratorKeyPressedEventHandler> acceleratorKeyPressed_;
   EventList<ICoreWebView2FocusChangedEventHandler> gotFocus_;
   EventList<ICoreWebView2FocusChangedEventHandler> lostFocus_;
   EventList<ICoreWebView2ZoomFactorChangedEventHandler> zoomFactorChanged_;
+  Lifetime lifetime_;
 };
 
 }  // namespace engine::loader

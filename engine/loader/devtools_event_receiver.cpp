@@ -8,7 +8,10 @@ namespace engine::loader {
 DevToolsEventReceiver::DevToolsEventReceiver(ComPtr<WebView> view, std::string eventName)
     : view_(std::move(view)), eventName_(std::move(eventName)) {}
 
-DevToolsEventReceiver::~DevToolsEventReceiver() { Unsubscribe(); }
+DevToolsEventReceiver::~DevToolsEventReceiver() {
+  lifetime_.End();
+  Unsubscribe();
+}
 
 HRESULT DevToolsEventReceiver::add_DevToolsProtocolEventReceived(
     ICoreWebView2DevToolsProtocolEventReceivedEventHandler* handler, EventRegistrationToken* token) {
@@ -18,12 +21,12 @@ HRESULT DevToolsEventReceiver::add_DevToolsProtocolEventReceived(
   try {
     subscription_ = view_->connection()->Subscribe(
         view_->sessionId(), eventName_,
-        [token = std::weak_ptr<int>(alive_), this](const std::string&, const nlohmann::json& params) {
-          if (token.expired() || view_->IsClosed()) return;
+        KeepWhileRunning(this, lifetime_, [this](const std::string&, const nlohmann::json& params) {
+          if (view_->IsClosed()) return;
           ComPtr<DevToolsEventArgs> args(
               new DevToolsEventArgs(params.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
           handlers_.Raise(static_cast<ICoreWebView2*>(view_.Get()), args.Get());
-        });
+        }));
     return S_OK;
   } catch (...) {
     return E_OUTOFMEMORY;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/loader/lifetime.h"
 #include "engine/public/webview2.h"
 #include "engine/support/event_list.h"
 #include "runtime/com/unknown.h"
@@ -29,8 +30,8 @@ class DevToolsEventReceiver final : public runtime::ComObject<ICoreWebView2DevTo
   ComPtr<WebView> view_;
   std::string eventName_;
   std::int64_t subscription_ = 0;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   EventList<ICoreWebView2DevToolsProtocolEventReceivedEventHandler> handlers_;
+  Lifetime lifetime_;
 };
 
 }  // namespace engine::loader

@@ -40,6 +40,7 @@ struct Environment::Pipe {
 Environment::Environment(EnvironmentSettings settings) : settings_(std::move(settings)) {}
 
 Environment::~Environment() {
+  lifetime_.End();
   // The connection first, so nothing reads a pipe whose browser is going.
   connection_.reset();
   {
@@ -125,12 +126,15 @@ void Environment::Connect(const std::shared_ptr<Pipe>& pipe, const ComPtr<Comple
     connection_ = std::make_unique<DevToolsConnection>(std::exchange(pipe->readFd, -1),
                                                        std::exchange(pipe->writeFd, -1), dispatcher,
                                                        std::exchange(pipe->exitFd, -1));
-    connection_->SetDisconnectHandler([this](const std::string&) { OnDisconnected(); });
+    // The disconnect comes after the commands it fails, whose callbacks may
+    // have let the environment go.
+    connection_->SetDisconnectHandler(
+        KeepWhileRunning(this, lifetime_, [this](const std::string&) { OnDisconnected(); }));
     connection_->Start();
     selfWhileStarting_ = ComPtr<Environment>(this);
     pendingHandler_ = handler;
     connection_->SendCommand(
-        "Browser.getVersion", nlohmann::json::object(), {}, [this](const CommandResponse& response) {
+        "Browser.getVersion", nlohmann::json::object(), {}, lifetime_.Guard([this](const CommandResponse& response) {
           // Runs on the creating thread; the references are dropped there.
           ComPtr<Environment> keep = std::move(selfWhileStarting_);
           ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> done = std::move(pendingHandler_);
@@ -152,7 +156,7 @@ void Environment::Connect(const std::shared_ptr<Pipe>& pipe, const ComPtr<Comple
           }
           if (settings_.windowed) KeepOpenedPagesOutOfSight();
           Finish(S_OK, done);
-        });
+        }));
   } catch (const std::bad_alloc&) {
     selfWhileStarting_.Reset();
     pendingHandler_.Reset();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/devtools/devtools_connection.h"
+#include "engine/loader/lifetime.h"
 #include "engine/public/webview2.h"
 #include "runtime/com/unknown.h"
 #include "runtime/text/ustring.h"
@@ -113,6 +114,9 @@ class Environment final : public runtime::ComObject<ICoreWebView2Environment7> {
   // reference must never go there (the destructor joins that thread).
   ComPtr<Environment> selfWhileStarting_;
   ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> pendingHandler_;
+  // Protocol events and answers (the disconnect among them) that come after
+  // the environment is gone are dropped.
+  Lifetime lifetime_;
 };
 
 }  // namespace engine::loader

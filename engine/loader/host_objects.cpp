@@ -182,7 +182,7 @@ void HostObjects::OnBindingCalled(const Json& params) {
   const Json message = Json::parse(params.value("payload", std::string()), nullptr, false);
   if (!message.is_object()) return;
   const auto call = message.find("call");
-  const std::weak_ptr<int> alive = alive_;
+  const Lifetime::Token alive = lifetime_.token();
   const Outcome outcome = Perform(message, false);
   // A write has no promise to settle.
   if (alive.expired() || call == message.end() || !call->is_number_integer()) return;
@@ -224,7 +224,7 @@ void HostObjects::OnRequestPaused(const Json& params, const std::string& topFram
   if (!message.is_object()) return refuse(400, "a host object call is a JSON object");
   std::string error;
   if (!Target(message.value("target", Json::object()), &error)) return refuse(404, error);
-  const std::weak_ptr<int> alive = alive_;
+  const Lifetime::Token alive = lifetime_.token();
   const Outcome outcome = Perform(message, true);
   if (alive.expired()) return;
   Json reply{{"ok", outcome.ok}};
@@ -317,7 +317,7 @@ HostObjects::Outcome HostObjects::Perform(const Json& message, bool sync) {
   std::memset(&result, 0, sizeof result);
   EXCEPINFO info;
   UINT argError = 0;
-  const std::weak_ptr<int> alive = alive_;
+  const Lifetime::Token alive = lifetime_.token();
   const HRESULT hr = target->Invoke(dispId, GUID_NULL, LOCALE_USER_DEFAULT, flags, &dispParams, &result, &info,
                                     &argError);
   if (alive.expired()) {

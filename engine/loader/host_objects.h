@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/loader/lifetime.h"
 #include "runtime/com/automation.h"
 
 namespace engine::loader {
@@ -78,7 +79,7 @@ class HostObjects {
   // The top document's main world: only its scripts may call the binding.
   int topContextId_ = 0;
   // A host's Invoke may end the view; work after one checks this first.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Lifetime lifetime_;
 };
 
 }  // namespace engine::loader

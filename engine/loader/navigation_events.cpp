@@ -282,13 +282,17 @@ void WebView::CompleteFrame(const std::string& frameId, bool success, COREWEBVIE
   frameNavigationCompleted_.Raise(static_cast<ICoreWebView2*>(this), args.Get());
 }
 
-void WebView::RefreshHistory(std::function<void()> then, int attempt) {
+void WebView::RefreshHistory(std::function<void()> then) {
+  RefreshHistory(std::move(then), std::chrono::steady_clock::now() + kHistoryRetryTime);
+}
+
+void WebView::RefreshHistory(std::function<void()> then, std::chrono::steady_clock::time_point giveUp) {
   SendAndHold("Page.getNavigationHistory", Json::object(),
-              [this, then = std::move(then), attempt](const Response& response) mutable {
+              [this, then = std::move(then), giveUp](const Response& response) mutable {
                 // Right at a commit the page may not answer yet ("not attached
                 // to an active page"); it does a moment later.
-                if (!response.ok() && !response.error->browserGone && attempt < kHistoryAttempts) {
-                  return RefreshHistory(std::move(then), attempt + 1);
+                if (!response.ok() && !response.error->browserGone && std::chrono::steady_clock::now() < giveUp) {
+                  return RefreshHistory(std::move(then), giveUp);
                 }
                 if (response.ok()) {
                   if (!historyStarted_) {

@@ -10,18 +10,20 @@ namespace engine::loader {
 using engine::devtools::CommandResponse;
 
 void Environment::KeepOpenedPagesOutOfSight() {
-  connection_->Subscribe({}, "Target.targetCreated", [this](const std::string&, const nlohmann::json& params) {
-    const nlohmann::json info = params.value("targetInfo", nlohmann::json::object());
-    if (info.value("type", std::string()) != "page") return;
-    OnPageCreated(info.value("targetId", std::string()), !info.value("openerId", std::string()).empty());
-  });
+  connection_->Subscribe(
+      {}, "Target.targetCreated",
+      KeepWhileRunning(this, lifetime_, [this](const std::string&, const nlohmann::json& params) {
+        const nlohmann::json info = params.value("targetInfo", nlohmann::json::object());
+        if (info.value("type", std::string()) != "page") return;
+        OnPageCreated(info.value("targetId", std::string()), !info.value("openerId", std::string()).empty());
+      }));
   connection_->SendCommand("Target.setDiscoverTargets", {{"discover", true}}, {}, {});
 }
 
 void Environment::OnPageCreated(const std::string& targetId, bool openedByPage) {
   connection_->SendCommand(
       "Browser.getWindowForTarget", {{"targetId", targetId}}, {},
-      [this, targetId, openedByPage](const CommandResponse& response) {
+      KeepWhileRunning(this, lifetime_, [this, targetId, openedByPage](const CommandResponse& response) {
         if (!response.ok() || !connection_) return;
         const int window = response.result.value("windowId", 0);
         for (WebView* view : views_) {
@@ -30,9 +32,9 @@ void Environment::OnPageCreated(const std::string& targetId, bool openedByPage) 
           // A new tab in a view's window: the view's page comes back to the
           // front.
           connection_->SendCommand("Target.activateTarget", {{"targetId", view->targetId()}}, {},
-                                   [this, shown = view->targetId()](const CommandResponse&) {
+                                   KeepWhileRunning(this, lifetime_, [this, shown = view->targetId()](const CommandResponse&) {
                                      BackToFullScreen(shown);
-                                   });
+                                   }));
           return;
         }
         // A window no view shows. A view's own while it is being made is
@@ -50,8 +52,8 @@ void Environment::OnPageCreated(const std::string& targetId, bool openedByPage) 
             "Browser.setWindowBounds",
             {{"windowId", window},
              {"bounds", {{"left", WebView::kOffScreenWindow}, {"top", WebView::kOffScreenWindow}}}},
-            {}, [this](const CommandResponse&) { BackToFullScreen({}); });
-      });
+            {}, KeepWhileRunning(this, lifetime_, [this](const CommandResponse&) { BackToFullScreen({}); }));
+      }));
 }
 
 void Environment::BackToFullScreen(const std::string& targetId) {

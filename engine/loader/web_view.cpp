@@ -47,13 +47,14 @@ WebView::WebView(ComPtr<Environment> environment)
 }
 
 WebView::~WebView() {
+  lifetime_.End();
   Close();
   environment_->RemoveView(this);
 }
 
 void WebView::Start(ReadyCallback ready) {
-  auto finish = [token = Token(), this, ready = std::move(ready)](HRESULT hr) {
-    if (token.expired()) return;
+  // Runs from the guarded callbacks below.
+  auto finish = [this, ready = std::move(ready)](HRESULT hr) {
     if (FAILED(hr) && !targetId_.empty()) {
       connection_->SendCommand("Target.closeTarget", {{"targetId", targetId_}}, {}, {});
     }
@@ -61,28 +62,25 @@ void WebView::Start(ReadyCallback ready) {
   };
   connection_->SendCommand(
       "Target.createTarget", environment_->windowed() ? BrowserWindowTarget() : Json{{"url", "about:blank"}}, {},
-      [token = Token(), this, finish](const Response& created) {
-        if (token.expired()) return;
+      KeepWhileRunning(this, lifetime_, [this, finish](const Response& created) {
         if (!created.ok()) return finish(FailureOf(created));
         targetId_ = created.result.value("targetId", std::string());
         connection_->SendCommand(
             "Target.attachToTarget", {{"targetId", targetId_}, {"flatten", true}}, {},
-            [token, this, finish](const Response& attached) {
-              if (token.expired()) return;
+            KeepWhileRunning(this, lifetime_, [this, finish](const Response& attached) {
               if (!attached.ok()) return finish(FailureOf(attached));
               sessionId_ = attached.result.value("sessionId", std::string());
               subscription_ = connection_->Subscribe(
-                  sessionId_, {}, [token, this](const std::string& method, const Json& params) {
-                    if (!token.expired()) OnEvent(method, params);
-                  });
+                  sessionId_, {},
+                  KeepWhileRunning(this, lifetime_,
+                                   [this](const std::string& method, const Json& params) { OnEvent(method, params); }));
               if (!environment_->windowed()) return SetUpSession(finish);
-              FindBrowserWindow([token, this, finish](HRESULT found) {
-                if (token.expired()) return;
+              FindBrowserWindow([this, finish](HRESULT found) {
                 if (FAILED(found)) return finish(found);
                 SetUpSession(finish);
               });
-            });
-      });
+            }));
+      }));
 }
 
 void WebView::SetUpSession(const ReadyCallback& finish) {
@@ -172,9 +170,9 @@ HRESULT WebView::Usable() const {
 
 void WebView::Send(const std::string& method, Json params, std::function<void(const Response&)> done) {
   connection_->SendCommand(method, std::move(params), sessionId_,
-                           [token = Token(), done = std::move(done)](const Response& response) {
-                             if (!token.expired() && done) done(response);
-                           });
+                           KeepWhileRunning(this, lifetime_, [done = std::move(done)](const Response& response) {
+                             if (done) done(response);
+                           }));
 }
 
 void WebView::SendAndHold(const std::string& method, Json params, std::function<void(const Response&)> done) {
@@ -204,8 +202,11 @@ void WebView::OnEvent(const std::string& method, const Json& params) {
 }
 
 void WebView::SetViewport(int width, int height, int scale) {
-  // A page in a window of its own takes the window's size.
-  if (FAILED(Usable()) || nativeWindow_ != 0) return;
+  // A page in a window of its own gets the view's size this way too: the
+  // browser gives its window other sizes for a moment on its way between
+  // states (its normal size, the screen's at full screen) before the view
+  // puts it back, and the page must not see them.
+  if (FAILED(Usable())) return;
   if (width <= 0 || height <= 0) {
     Send("Emulation.clearDeviceMetricsOverride", Json::object());
     return;

@@ -6,7 +6,7 @@
 //
 // Protocol callbacks hold no reference to the view (the connection may drop
 // its copies on its own thread); they hold a weak token and do nothing once
-// the view is gone. Events that arrive while the view waits for a state
+// the view is gone, and keep the view while they run (lifetime.h). Events that arrive while the view waits for a state
 // refresh it needs first (history, title) are held back and handled in
 // arrival order afterwards, so handlers always see up-to-date getters.
 //
@@ -29,6 +29,7 @@
 #include "engine/devtools/devtools_connection.h"
 #include "engine/loader/host_objects.h"
 #include "engine/loader/jpeg_frame.h"
+#include "engine/loader/lifetime.h"
 #include "engine/loader/navigation_state.h"
 #include "engine/public/webview2.h"
 #include "engine/support/event_list.h"
@@ -209,7 +210,6 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   // `done` has run.
   void SendAndHold(const std::string& method, Json params, std::function<void(const Response&)> done);
   void ReleaseHeld();
-  std::weak_ptr<int> Token() const { return alive_; }
 
   static HRESULT FailureOf(const Response& response);
   // The protocol setup every page gets before it is handed out.
@@ -241,8 +241,11 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   bool RaiseFrameNavigationStarting(const std::string& uri);
   void CompleteNavigation(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status);
   void CompleteFrame(const std::string& frameId, bool success, COREWEBVIEW2_WEB_ERROR_STATUS status);
-  static constexpr int kHistoryAttempts = 200;
-  void RefreshHistory(std::function<void()> then, int attempt = 0);
+  // How long the history is asked for again while the page cannot answer yet
+  // (right at a commit): a time, since a busy machine stretches that moment.
+  static constexpr std::chrono::seconds kHistoryRetryTime{5};
+  void RefreshHistory(std::function<void()> then);
+  void RefreshHistory(std::function<void()> then, std::chrono::steady_clock::time_point giveUp);
   void RefreshTitle(std::function<void()> then);
   struct History {
     int index = -1;  // of the current entry in entryIds
@@ -257,7 +260,6 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
 
   ComPtr<Environment> environment_;
   engine::devtools::DevToolsConnection* connection_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::string targetId_;
   std::string sessionId_;
   std::int64_t subscription_ = 0;
@@ -306,6 +308,7 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   EventList<ICoreWebView2DOMContentLoadedEventHandler> domContentLoaded_;
   EventList<ICoreWebView2DownloadStartingEventHandler> downloadStarting_;
   EventList<ICoreWebView2ContextMenuRequestedEventHandler> contextMenuRequested_;
+  Lifetime lifetime_;
 };
 
 }  // namespace engine::loader

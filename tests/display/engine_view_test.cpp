@@ -55,6 +55,10 @@ TEST_F(EngineView, ThePageHasAWindowOfItsOwnInTheViewMinimizedWhileTheViewIsHidd
 
   webView_->ExecuteScript(u"window.ticks = 0; (function tick() { ++window.ticks; requestAnimationFrame(tick); })()",
                           nullptr);
+  // Every size the page is given from here on, however briefly.
+  webView_->ExecuteScript(u"window.sizes = []; addEventListener('resize', () => "
+                          u"window.sizes.push(window.innerWidth + 'x' + window.innerHeight))",
+                          nullptr);
   ASSERT_EQ(controller_->put_IsVisible(FALSE), S_OK);
   EXPECT_TRUE(WaitLong([&] { return !XIsMapped(own); })) << "the page's window stayed on the display";
   EXPECT_TRUE(WaitLong([&] { return Eval(u"document.visibilityState") == "\"hidden\""; }))
@@ -71,6 +75,9 @@ TEST_F(EngineView, ThePageHasAWindowOfItsOwnInTheViewMinimizedWhileTheViewIsHidd
   EXPECT_TRUE(WaitLong([&] { return Near(ColourAt(window, 200, 150), 0xc03020); }))
       << std::hex << "pixel is " << ColourAt(window, 200, 150);
   EXPECT_EQ(Eval(u"[window.innerWidth, window.innerHeight].join()"), "\"400,300\"");
+  // Hidden and shown, the page never had another size than the view's.
+  EXPECT_EQ(Eval(u"window.sizes.filter(size => size !== '400x300').join()"), "\"\"")
+      << "sizes the page had: " << Eval(u"window.sizes.join()");
 }
 
 TEST_F(EngineView, PagesThePageOpensStayOutOfSight) {

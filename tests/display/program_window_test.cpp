@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -75,32 +76,29 @@ TEST_F(ProgramWindow, ShowsTheGivenPageInItsWindowAndClosesOnTermination) {
 }
 
 TEST_F(ProgramWindow, ThePageFollowsResizesOfTheWindow) {
-  // The page tells the site its width whenever it has a new one.
+  // The page tells the site its width whenever it has a new one, numbered:
+  // requests sent close together may arrive in either order.
   std::mutex mutex;
-  std::vector<int> widths;
+  std::map<int, int> widths;  // by number
   test_support::LocalSite site([&](httplib::Server& server) {
     server.Get("/width", [&](const httplib::Request& request, httplib::Response& response) {
       std::lock_guard lock(mutex);
-      widths.push_back(std::atoi(request.get_param_value("w").c_str()));
+      widths[std::atoi(request.get_param_value("n").c_str())] = std::atoi(request.get_param_value("w").c_str());
       response.set_content("", "text/plain");
     });
   });
   site.Page("/width.html",
             "<body><script>"
-            "const tell = () => fetch('/width?w=' + window.innerWidth);"
+            "let told = 0;"
+            "const tell = () => fetch('/width?w=' + window.innerWidth + '&n=' + ++told);"
             "tell(); window.addEventListener('resize', tell);"
             "</script></body>");
-  const auto told = [&](int width) {
-    return PumpMessagesUntil(
-        [&] {
-          std::lock_guard lock(mutex);
-          return !widths.empty() && widths.back() == width;
-        },
-        std::chrono::seconds(40));
-  };
   const auto last = [&] {
     std::lock_guard lock(mutex);
-    return widths.empty() ? -1 : widths.back();
+    return widths.empty() ? -1 : widths.rbegin()->second;
+  };
+  const auto told = [&](int width) {
+    return PumpMessagesUntil([&] { return last() == width; }, std::chrono::seconds(40));
   };
 
   ProgramProcess program(VUV_PROGRAM_PATH, {"--url", site.Url("/width.html")});

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 
 #include "runtime/com/memory_stream.h"
 #include "runtime/window/window.h"
@@ -341,6 +342,94 @@ TEST_F(RealEngine, ViewsOfOneEnvironmentKeepToThemselves) {
 // The view's window inside the host's window takes mouse and keyboard input
 // for the page: a click on a button, typed text (non-ASCII too), and the
 // browser's own keys offered to the host first.
+// Registers `letGo` for one of the view's events.
+template <class Handler>
+void WhenRaised(HRESULT (ICoreWebView2::*add)(Handler*, EventRegistrationToken*), ICoreWebView2* view,
+                std::function<void()> letGo) {
+  EventRegistrationToken token;
+  ASSERT_EQ((view->*add)(MakeHandler<Handler>([letGo](auto*, auto*) { letGo(); }).Get(), &token), S_OK);
+}
+
+// A host may let a view go from inside any of its events: the engine ends it
+// there and touches it no more (a sanitizer build sees any use after that).
+TEST_F(RealEngine, AViewLetGoInsideItsOwnEventEndsThere) {
+  using Register = std::function<void(ICoreWebView2*, std::function<void()>)>;
+  struct Case {
+    const char* event;
+    Register whenRaised;
+  };
+  const Case cases[] = {
+      {"SourceChanged", [](ICoreWebView2* v, std::function<void()> f) { WhenRaised(&ICoreWebView2::add_SourceChanged, v, f); }},
+      {"ContentLoading", [](ICoreWebView2* v, std::function<void()> f) { WhenRaised(&ICoreWebView2::add_ContentLoading, v, f); }},
+      {"HistoryChanged", [](ICoreWebView2* v, std::function<void()> f) { WhenRaised(&ICoreWebView2::add_HistoryChanged, v, f); }},
+      {"DocumentTitleChanged",
+       [](ICoreWebView2* v, std::function<void()> f) { WhenRaised(&ICoreWebView2::add_DocumentTitleChanged, v, f); }},
+      {"NavigationCompleted",
+       [](ICoreWebView2* v, std::function<void()> f) { WhenRaised(&ICoreWebView2::add_NavigationCompleted, v, f); }},
+  };
+  const std::u16string address = runtime::FromUtf8(engine_->Url("/a.html"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.event);
+    ComPtr<ICoreWebView2Controller> controller = engine_->CreateController();
+    ASSERT_TRUE(controller);
+    ComPtr<ICoreWebView2> view;
+    ASSERT_EQ(controller->get_CoreWebView2(view.GetAddressOf()), S_OK);
+    bool raised = false;
+    c.whenRaised(view.Get(), [&] {
+      raised = true;
+      controller->Close();
+      controller = nullptr;
+      view = nullptr;
+    });
+    ASSERT_EQ(view->Navigate(address.c_str()), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return raised; }));
+    // What the engine still had under way for the view comes and goes.
+    PumpUntil([] { return false; }, 300ms);
+  }
+
+  // The same for a controller let go inside its focus event.
+  ComPtr<ICoreWebView2Controller> controller = engine_->CreateController();
+  ASSERT_TRUE(controller);
+  bool focused = false;
+  EventRegistrationToken token;
+  ASSERT_EQ(controller->add_GotFocus(MakeHandler<ICoreWebView2FocusChangedEventHandler>([&](auto*, auto*) {
+                                       focused = true;
+                                       controller = nullptr;
+                                     }).Get(),
+                                     &token),
+            S_OK);
+  ASSERT_EQ(controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return focused; }));
+
+  // And inside a key the host is offered first, while the view's window
+  // handles the key.
+  controller = engine_->CreateController();
+  ASSERT_TRUE(controller);
+  WindowCreateParams host;
+  host.className = u"Host";
+  host.bounds = RECT{0, 0, 200, 200};
+  host.visible = true;
+  host_ = CreateWindowW(host);
+  ASSERT_EQ(controller->put_ParentWindow(host_), S_OK);
+  const std::vector<HWND> children = GetChildWindows(host_);
+  ASSERT_EQ(children.size(), 1u);
+  bool offered = false;
+  ASSERT_EQ(controller->add_AcceleratorKeyPressed(
+                MakeHandler<ICoreWebView2AcceleratorKeyPressedEventHandler>([&](auto*, auto*) {
+                  offered = true;
+                  controller->Close();
+                  controller = nullptr;
+                }).Get(),
+                &token),
+            S_OK);
+  runtime::InjectInput(children[0], WM_KEYDOWN, VK_F1, 0);
+  ASSERT_TRUE(PumpUntil([&] { return offered; }));
+  PumpUntil([] { return false; }, 300ms);
+
+  // The environment and its other view go on.
+  EXPECT_TRUE(NavigateAndWait(engine_->Url("/b.html")));
+}
+
 TEST_F(RealEngine, InputToTheViewsWindowReachesThePage) {
   engine_->Serve({"/input.html", "",
                   "<button id=\"b\" style=\"position:absolute;left:10px;top:10px;width:100px;height:40px\" "
@@ -400,14 +489,16 @@ TEST_F(RealEngine, InputToTheViewsWindowReachesThePage) {
 // The pointer's shape follows what lies under it: the page's cursor styles,
 // and where the style says "auto", what the browser itself shows.
 TEST_F(RealEngine, ThePointersShapeFollowsThePage) {
+  // Nothing but the page lies at its origin, where the browser may put the
+  // pointer before any move.
   engine_->Serve({"/cursor.html", "",
                   "<style>body > * { position: absolute; width: 100px; height: 40px; margin: 0 }</style>"
-                  "<a href=\"/x\" style=\"left:0;top:0\">link</a>"
-                  "<input style=\"left:0;top:50px\">"
-                  "<div style=\"left:0;top:100px;cursor:wait\"></div>"
-                  "<div style=\"left:0;top:150px;cursor:url(nothing.png) 2 2, move\"></div>"
-                  "<div style=\"left:0;top:200px;font:20px sans-serif\">words</div>"
-                  "<div style=\"left:0;top:250px;cursor:crosshair\"><a href=\"/y\">in</a></div>",
+                  "<a href=\"/x\" style=\"left:0;top:20px\">link</a>"
+                  "<input style=\"left:0;top:70px\">"
+                  "<div style=\"left:0;top:120px;cursor:wait\"></div>"
+                  "<div style=\"left:0;top:170px;cursor:url(nothing.png) 2 2, move\"></div>"
+                  "<div style=\"left:0;top:220px;font:20px sans-serif\">words</div>"
+                  "<div style=\"left:0;top:270px;cursor:crosshair\"><a href=\"/y\">in</a></div>",
                   {}});
   const HWND view = ViewInHost(400, 400);
   ASSERT_NE(view, HWND{0});
@@ -420,11 +511,11 @@ TEST_F(RealEngine, ThePointersShapeFollowsThePage) {
     int y;
     const char* shape;
   };
-  for (const Case& c : {Case{"a link", 10, 10, "pointer"}, Case{"a text field", 10, 60, "text"},
-                        Case{"a styled box", 10, 110, "wait"}, Case{"an image cursor's fallback", 10, 160, "move"},
-                        Case{"text", 12, 215, "text"}, Case{"beside the text", 90, 235, "default"},
-                        Case{"a styled box beside its link", 80, 265, "crosshair"}, Case{"nothing", 300, 350, "default"},
-                        Case{"a link again", 10, 10, "pointer"}}) {
+  for (const Case& c : {Case{"a link", 10, 30, "pointer"}, Case{"a text field", 10, 80, "text"},
+                        Case{"a styled box", 10, 130, "wait"}, Case{"an image cursor's fallback", 10, 180, "move"},
+                        Case{"text", 12, 235, "text"}, Case{"beside the text", 90, 255, "default"},
+                        Case{"a styled box beside its link", 80, 285, "crosshair"}, Case{"nothing", 300, 350, "default"},
+                        Case{"a link again", 10, 30, "pointer"}}) {
     SCOPED_TRACE(c.place);
     runtime::InjectInput(view, WM_MOUSEMOVE, 0, MAKELPARAM(c.x, c.y));
     EXPECT_TRUE(PumpUntil([&] { return GetWindowCursor(view) == c.shape; })) << "shape is " << GetWindowCursor(view);
@@ -432,7 +523,7 @@ TEST_F(RealEngine, ThePointersShapeFollowsThePage) {
   // A script calling the engine's binding with something that is no shape
   // changes nothing.
   RunScript(webView_.Get(), "__vuvEngineCursor('url(evil.png)'); __vuvEngineCursor('x'.repeat(100)); 1");
-  runtime::InjectInput(view, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+  runtime::InjectInput(view, WM_MOUSEMOVE, 0, MAKELPARAM(10, 30));
   PumpUntil([] { return false; }, std::chrono::milliseconds(500));
   EXPECT_EQ(GetWindowCursor(view), "pointer");
 }
