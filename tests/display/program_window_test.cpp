@@ -11,13 +11,17 @@
 #include <string>
 
 #include "tests/display/display_fixture.h"
-#include "tests/display/program_process.h"
+#include "tests/support/program_process.h"
 #include "tests/support/local_site/local_site.h"
 #include "tests/support/temp_folder.h"
 // Last: Xlib's macros would spoil the runtime's names.
 #include "tests/display/x_windows.h"
 
 namespace {
+
+// The program shows its window on the test's display, whatever the test's
+// own environment says.
+const ProgramLaunch kOnTheDisplay{.unset = {"VUV_HEADLESS"}};
 
 // The main form's stored client size.
 constexpr int kClientWidth = 635;
@@ -65,7 +69,7 @@ using ProgramWindow = DisplayTest;
 TEST_F(ProgramWindow, ShowsTheGivenPageInItsWindowAndClosesOnTermination) {
   test_support::LocalSite site;
   site.Page("/colour.html", "<title>Colour</title><body style=\"margin:0;background:#3060d0\"></body>");
-  ProgramProcess program(VUV_PROGRAM_PATH, {"--url", site.Url("/colour.html")});
+  ProgramProcess program(VUV_PROGRAM_PATH, {"--url", site.Url("/colour.html")}, kOnTheDisplay);
   ASSERT_TRUE(program.Started());
   // The control fills the client area: most of it in the page's colour shows
   // the page is painted there.
@@ -101,7 +105,7 @@ TEST_F(ProgramWindow, ThePageFollowsResizesOfTheWindow) {
     return PumpMessagesUntil([&] { return last() == width; }, std::chrono::seconds(40));
   };
 
-  ProgramProcess program(VUV_PROGRAM_PATH, {"--url", site.Url("/width.html")});
+  ProgramProcess program(VUV_PROGRAM_PATH, {"--url", site.Url("/width.html")}, kOnTheDisplay);
   ASSERT_TRUE(program.Started());
   ASSERT_TRUE(told(kClientWidth)) << "the page's first width was " << last();
   const Window window = MainWindow(std::chrono::seconds(5));
@@ -120,7 +124,7 @@ TEST_F(ProgramWindow, AMissingLoaderIsReportedInADialogAndTheProgramGoesOn) {
   TempFolder folder("vuv-no-loader-");
   const std::string program = folder.path() + "/vuv-browser";
   std::filesystem::copy_file(VUV_PROGRAM_PATH, program);
-  ProgramProcess run(program, {"--url", "http://127.0.0.1:9/"});
+  ProgramProcess run(program, {"--url", "http://127.0.0.1:9/"}, kOnTheDisplay);
   ASSERT_TRUE(run.Started());
 
   // The message comes on each start of the engine: when the control gets its

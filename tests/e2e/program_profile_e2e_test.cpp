@@ -21,6 +21,7 @@
 #include "engine/public/user_data_folder.h"
 #include "runtime/system/private_folder.h"
 #include "tests/support/local_site/local_site.h"
+#include "tests/support/program_process.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -45,56 +46,15 @@ struct Scratch {
   std::string Profile(const std::string& name = "EdgeCache") const { return temp / ("vuv-browser/" + name); }
 };
 
-// The program started the way a user starts it, headless.
-class ProgramRun {
+// The program started the way a user starts it, headless, with the
+// scratch folders as its temporary folders.
+class ProgramRun : public ProgramProcess {
  public:
-  ProgramRun(const Scratch& scratch, const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv{VUV_PROGRAM_PATH};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    pid_ = fork();
-    if (pid_ == 0) {
-      setenv("TMPDIR", scratch.temp.path().c_str(), 1);
-      setenv("XDG_RUNTIME_DIR", scratch.runtimeDir.path().c_str(), 1);
-      unsetenv("DISPLAY");
-      unsetenv("WAYLAND_DISPLAY");
-      std::vector<char*> args;
-      for (std::string& argument : argv) args.push_back(argument.data());
-      args.push_back(nullptr);
-      freopen("/dev/null", "w", stdout);
-      freopen("/dev/null", "w", stderr);
-      execv(args[0], args.data());
-      _exit(127);
-    }
-  }
-  ~ProgramRun() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGKILL);
-      Wait(seconds(10));
-    }
-  }
-
-  pid_t Pid() const { return pid_; }
-  void Signal(int signal) const { kill(pid_, signal); }
-  // The wait status, or nothing when it still runs at the deadline.
-  std::optional<int> Wait(milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!status_) {
-      int status = 0;
-      const pid_t done = waitpid(pid_, &status, WNOHANG);
-      if (done == pid_) {
-        status_ = status;
-      } else if (done < 0 || std::chrono::steady_clock::now() >= deadline) {
-        break;
-      } else {
-        std::this_thread::sleep_for(milliseconds(10));
-      }
-    }
-    return status_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
+  ProgramRun(const Scratch& scratch, const std::vector<std::string>& arguments)
+      : ProgramProcess(VUV_PROGRAM_PATH, arguments,
+                       {.set = {{"TMPDIR", scratch.temp.path()}, {"XDG_RUNTIME_DIR", scratch.runtimeDir.path()}},
+                        .unset = {"DISPLAY", "WAYLAND_DISPLAY"},
+                        .output = ProgramOutput::kDiscarded}) {}
 };
 
 bool WaitFor(const std::function<bool()>& done, milliseconds timeout) {
