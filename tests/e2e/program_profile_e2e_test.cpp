@@ -123,7 +123,6 @@ TEST(ProgramProfile, NothingIsLeftBehindHowEverARunEnds) {
       {"SIGINT with the page shown", {"--url", page}, SIGINT, pageShown, 0},
       {"SIGHUP with the page shown", {"--url", page}, SIGHUP, pageShown, 0},
   };
-  bool hangUpUnhandled = false;
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.name);
     Scratch scratch;
@@ -135,15 +134,10 @@ TEST(ProgramProfile, NothingIsLeftBehindHowEverARunEnds) {
     }
     const std::optional<int> status = run.Wait(seconds(60));
     ASSERT_TRUE(status) << "the program did not end";
-    if (ending.signal == SIGHUP && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGHUP) {
-      hangUpUnhandled = true;  // the program does not close on SIGHUP yet
-      continue;
-    }
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == ending.exitCode) << *status;
     EXPECT_FALSE(ProcessesUse(scratch.temp.path())) << "a browser process of the run is still there";
     EXPECT_EQ(scratch.Left(), std::vector<std::string>{});
   }
-  if (hangUpUnhandled) GTEST_SKIP() << "the program ends on SIGHUP without closing its form";
 }
 
 TEST(ProgramProfile, TwoRunsAtOnceBothShowTheirPageAndKeepToTheirOwnProfile) {
