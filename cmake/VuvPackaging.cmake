@@ -2,9 +2,11 @@
 # (component "control": headers, libraries, the loader library, the CMake
 # package) and one of the program (component "program"), both for /usr.
 set(CPACK_PACKAGE_NAME vuv-webbrowser)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "VuvWebBrowser")
 set(CPACK_PACKAGE_CONTACT "VuvWebBrowser developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Browser control for C++ desktop programs, with Chromium as its engine")
+# Each package's description starts with its own summary line (a summary
+# set for all would be put before both).
 set(CPACK_COMPONENTS_ALL control program)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -16,9 +18,9 @@ set(CPACK_COMPONENT_CONTROL_DESCRIPTION
 set(CPACK_DEBIAN_CONTROL_PACKAGE_NAME vuv-webbrowser)
 set(CPACK_DEBIAN_CONTROL_DESCRIPTION
   "Browser control for C++ desktop programs, with Chromium as its engine
- The control's headers, its static libraries and shared runtime, the engine's
- loader library WebView2Loader_x86.dll and the CMake package VuvWebBrowser
- (find_package(VuvWebBrowser), target Vuv::edge, vuv_deploy_loader).")
+The control's headers, its static libraries and shared runtime, the engine's
+loader library WebView2Loader_x86.dll and the CMake package VuvWebBrowser
+(find_package(VuvWebBrowser), target Vuv::edge, vuv_deploy_loader).")
 # Beyond what its binaries link: the browser it drives, and what a program
 # built against the static libraries and headers needs.
 set(CPACK_DEBIAN_CONTROL_PACKAGE_DEPENDS
@@ -31,8 +33,8 @@ set(CPACK_COMPONENT_PROGRAM_DEPENDS control)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME vuv-browser)
 set(CPACK_DEBIAN_PROGRAM_DESCRIPTION
   "Shows one web page through the VuvWebBrowser control
- vuv-browser shows a page in a window when a display is present and runs
- headless when not; --until-loaded prints how the page's navigation ended.")
+vuv-browser shows a page in a window when a display is present and runs
+headless when not; --until-loaded prints how the page's navigation ended.")
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 
