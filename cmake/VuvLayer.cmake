@@ -1,16 +1,23 @@
-# vuv_add_layer(NAME [DEPS ...]): one static library per layer folder, built from
-# every source below it; headers are included as "layer/sub/file.h" from the
-# project root and installed under include/vuv.
+# vuv_add_layer(NAME [SHARED] [DEPS ...]): one library per layer folder, built
+# from every source below it, static unless SHARED; headers are included as
+# "layer/sub/file.h" from the project root and installed under include/vuv.
 set(VUV_WARNINGS -Wall -Wextra -Wpedantic -Wshadow
     -Woverloaded-virtual -Wno-missing-field-initializers -Werror)
 
 function(vuv_add_layer name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS
     RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  if(sources)
+  if(sources AND ARG_SHARED)
+    add_library(${name} SHARED ${sources})
+    set(scope PUBLIC)
+    set_target_properties(${name} PROPERTIES
+      VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+    # Complete in itself: nothing left for the program that loads it to supply.
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  elseif(sources)
     add_library(${name} STATIC ${sources})
     set(scope PUBLIC)
   else()
@@ -29,11 +36,11 @@ function(vuv_add_layer name)
   endif()
   set_target_properties(${name} PROPERTIES EXPORT_NAME ${name} OUTPUT_NAME vuv_${name})
   install(TARGETS ${name} EXPORT VuvWebBrowserTargets
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT control
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT control)
   foreach(h ${headers})
     get_filename_component(dir ${h} DIRECTORY)
-    install(FILES ${h} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vuv/${name}/${dir})
+    install(FILES ${h} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vuv/${name}/${dir} COMPONENT control)
   endforeach()
 endfunction()
 

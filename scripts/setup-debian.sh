@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libgtk-3-dev libxdamage-dev libpng-dev libjpeg-dev libcpp-httplib-dev
   chromium-headless-shell chromium xvfb xauth
+  # cpack -G DEB: dpkg-shlibdeps, and file to find the binaries
+  dpkg-dev file
 )
 
 missing=()

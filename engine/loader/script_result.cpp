@@ -10,7 +10,12 @@ std::string ScriptResultJson(const nlohmann::json& remoteObject) {
   }
   // NaN, Infinity and big integers have no JSON form; negative zero is 0.
   const auto unserializable = remoteObject.find("unserializableValue");
-  if (unserializable != remoteObject.end() && *unserializable == "-0") return "0";
+  // Compared as text: comparing the JSON value with a literal builds a JSON
+  // value of it first.
+  if (unserializable != remoteObject.end() && unserializable->is_string() &&
+      unserializable->get_ref<const std::string&>() == "-0") {
+    return "0";
+  }
   return "null";
 }
 

@@ -3,9 +3,10 @@
 // dynamic loader.
 //
 // Search order as on the platform: a bare file name (no '/') is looked for
-// first in the folder of the running program, then by the loader's standard
-// search (LD_LIBRARY_PATH, the cache, the system folders); a name with a '/'
-// is used as given. The file need not end in ".so".
+// first in the folder of the running program, then by the dynamic loader's
+// search for this library (LD_LIBRARY_PATH, its run path, which is its own
+// folder once installed, the cache, the system folders); a name with a '/' is
+// used as given. The file need not end in ".so".
 
 #include "runtime/system/last_error.h"
 #include "runtime/text/ustring.h"

@@ -90,7 +90,10 @@ class TestObject final : public runtime::ComObject<IDispatch> {
         return OleVariant(arg(0).ToDouble() + arg(1).ToDouble()).CopyTo(result);
       case kJoin: {
         String joined;
-        for (UINT i = 0; i < params->cArgs; ++i) joined += (i ? u"|" : u"") + arg(i).ToString();
+        for (UINT i = 0; i < params->cArgs; ++i) {
+          if (i) joined += u'|';
+          joined += arg(i).ToString();
+        }
         return OleVariant(joined).CopyTo(result);
       }
       case kTypeOf:

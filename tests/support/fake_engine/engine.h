@@ -22,10 +22,10 @@
 // exports and a third, VuvFakeEngineInstance, which returns that library's
 // Engine; its defaults are an Engine's. A variant without the environment
 // export (and without VuvFakeEngineInstance) is in
-// <build>/tests/fake-loader-no-environment/. Like the real loader they take
-// the runtime from the program that loads them, which must export it
-// (ENABLE_EXPORTS) and link vuv_fake_engine: the program then drives the
-// library's Engine with its own copy of the same code.
+// <build>/tests/fake-loader-no-environment/. Like the real loader they link
+// the shared runtime the loading program uses; a program that links
+// vuv_fake_engine drives the library's Engine with its own copy of the same
+// code.
 
 #include <memory>
 #include <optional>
