@@ -349,7 +349,7 @@ class GtkWindowBackend final : public WindowBackend {
     native.area = gtk_layout_new(nullptr, nullptr);
     g_object_ref_sink(native.area);
     gtk_widget_add_events(native.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
-                                           GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+                                           GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK);
     g_signal_connect(native.area, "draw", G_CALLBACK(&GtkWindowBackend::OnDraw), ToPointer(hwnd));
     g_signal_connect(native.area, "size-allocate", G_CALLBACK(&GtkWindowBackend::OnAllocated), ToPointer(hwnd));
     g_signal_connect_after(native.area, "realize", G_CALLBACK(&GtkWindowBackend::OnRealized), ToPointer(hwnd));
