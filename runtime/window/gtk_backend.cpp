@@ -297,6 +297,25 @@ class GtkWindowBackend final : public WindowBackend {
     return native && native->embedded ? native->embedded->Id() : 0;
   }
 
+  void SetClipboardText(const String& text) override {
+    OnGtk([text] {
+      const std::string utf8 = ToUtf8(text);
+      gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), utf8.c_str(), static_cast<gint>(utf8.size()));
+    });
+  }
+
+  void RequestClipboardText(std::function<void(const String&)> done) override {
+    OnGtk([done = std::move(done)]() mutable {
+      gtk_clipboard_request_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
+                                 +[](GtkClipboard*, const gchar* text, gpointer data) {
+                                   std::unique_ptr<std::function<void(const String&)>> answer(
+                                       static_cast<std::function<void(const String&)>*>(data));
+                                   (*answer)(text ? FromUtf8(text) : String());
+                                 },
+                                 new std::function<void(const String&)>(std::move(done)));
+    });
+  }
+
   GtkWidget* ClientWidget(HWND hwnd) {
     const NativeWindow* native = OnGtkThread() ? Find(hwnd) : nullptr;
     return native ? native->area : nullptr;
