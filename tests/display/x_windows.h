@@ -162,3 +162,20 @@ inline XRectangle XScreenBoundsOf(Window window) {
   return XRectangle{static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(attributes.width),
                     static_cast<unsigned short>(attributes.height)};
 }
+
+// Whether a window manager runs on the display (it names itself on the root).
+inline bool XWindowManagerRuns() {
+  XErrorsIgnored ignored;
+  Display* display = TestXDisplay();
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const bool named = XGetWindowProperty(display, DefaultRootWindow(display),
+                                        XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW,
+                                        &type, &format, &count, &after, &data) == Success &&
+                     data && count == 1;
+  if (data) XFree(data);
+  return named;
+}
