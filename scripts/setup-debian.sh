@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libgtk-3-dev libxdamage-dev libpng-dev libjpeg-dev libcpp-httplib-dev
-  chromium-headless-shell chromium xvfb xauth
+  chromium-headless-shell chromium xvfb xauth libxtst-dev openbox x11-utils
   # cpack -G DEB: dpkg-shlibdeps, and file to find the binaries
   dpkg-dev file
 )

@@ -258,6 +258,7 @@ void WebView::OnBindingCalled(const Json& params) {
   const std::string name = params.value("name", std::string());
   if (name == kTitleBinding) SetTitle(params.value("payload", std::string()));
   if (name == kHostObjectBinding) hostObjects_.OnBindingCalled(params);
+  if (name == kClipboardBinding && clipboard_) clipboard_->Copied(params.value("payload", std::string()));
   if (name == kCursorBinding && cursorHandler_) {
     // Any script of the page can call the binding: only a cursor's name passes.
     const std::string cursor = params.value("payload", std::string());

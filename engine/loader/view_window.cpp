@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/loader/key_names.h"
 #include "runtime/text/ustring.h"
 
 namespace engine::loader {
@@ -9,6 +10,9 @@ namespace engine::loader {
 namespace {
 
 // The buttons a mouse message says are down, as the protocol's bit mask.
+// lParam bit of a key message: the key was down already (a repeat).
+constexpr LPARAM kKeyWasDown = LPARAM{1} << 30;
+
 int ButtonsOf(WPARAM keys) {
   return ((keys & MK_LBUTTON) ? 1 : 0) | ((keys & MK_RBUTTON) ? 2 : 0) | ((keys & MK_MBUTTON) ? 4 : 0);
 }
@@ -87,19 +91,24 @@ void ViewWindow::Mouse(const char* type, WPARAM keys, LPARAM lParam, const char*
   if (callbacks_.input) callbacks_.input("Input.dispatchMouseEvent", std::move(params));
 }
 
-void ViewWindow::Key(UINT message, WPARAM wParam) {
+void ViewWindow::Key(UINT message, WPARAM wParam, LPARAM lParam) {
   const UINT key = static_cast<UINT>(wParam);
-  const bool down = message == WM_KEYDOWN;
+  const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
   if (key == VK_SHIFT) shift_ = down;
   if (key == VK_CONTROL) control_ = down;
   if (key == VK_MENU) alt_ = down;
   if (IsAccelerator(key, control_, alt_) && callbacks_.accelerator && callbacks_.accelerator(down, key)) return;
-  if (callbacks_.input) {
-    callbacks_.input("Input.dispatchKeyEvent", {{"type", down ? "rawKeyDown" : "keyUp"},
-                                                {"windowsVirtualKeyCode", key},
-                                                {"nativeVirtualKeyCode", key},
-                                                {"modifiers", Modifiers()}});
-  }
+  if (!callbacks_.input) return;
+  nlohmann::json params{{"type", down ? "rawKeyDown" : "keyUp"},
+                        {"windowsVirtualKeyCode", key},
+                        {"nativeVirtualKeyCode", key},
+                        {"modifiers", Modifiers()}};
+  // The page acts on the key's name: Tab moves the focus, Enter submits.
+  const KeyNames names = NamesForVirtualKey(key, shift_);
+  if (!names.key.empty()) params["key"] = names.key;
+  if (!names.code.empty()) params["code"] = names.code;
+  if (down && (lParam & kKeyWasDown)) params["autoRepeat"] = true;
+  callbacks_.input("Input.dispatchKeyEvent", std::move(params));
 }
 
 LRESULT ViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -112,25 +121,39 @@ LRESULT ViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEMOVE:
       Mouse("mouseMoved", wParam, lParam, (wParam & MK_LBUTTON) ? "left" : "none", 0);
       return 0;
-    case WM_MOUSEWHEEL: {
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL: {
       // The position comes in screen coordinates; the delta is in the high
-      // word, positive away from the user (the page scrolls up).
+      // word: the upright wheel's positive away from the user (the page
+      // scrolls up), the sideways one's positive to the right. Shift turns
+      // the upright wheel sideways, as browsers do.
       POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       ScreenToClient(hwnd_, &point);
       const int delta = static_cast<std::int16_t>((wParam >> 16) & 0xFFFF);
+      const bool sideways = message == WM_MOUSEHWHEEL || (wParam & MK_SHIFT);
+      const int deltaX = message == WM_MOUSEHWHEEL ? delta : sideways ? -delta : 0;
       if (callbacks_.input) {
         callbacks_.input("Input.dispatchMouseEvent", {{"type", "mouseWheel"},
                                                       {"x", point.x},
                                                       {"y", point.y},
-                                                      {"deltaX", 0},
-                                                      {"deltaY", -delta},
+                                                      {"deltaX", deltaX},
+                                                      {"deltaY", sideways ? 0 : -delta},
                                                       {"modifiers", Modifiers()}});
       }
       return 0;
     }
+    case WM_MOUSELEAVE:
+      // A move outside the page: what was under the pointer hears it left.
+      if (callbacks_.input) {
+        callbacks_.input("Input.dispatchMouseEvent",
+                         {{"type", "mouseMoved"}, {"x", -1}, {"y", -1}, {"modifiers", Modifiers()}, {"button", "none"}});
+      }
+      return 0;
     case WM_KEYDOWN:
     case WM_KEYUP:
-      Key(message, wParam);
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+      Key(message, wParam, lParam);
       return 0;
     case WM_CHAR: {
       const char16_t unit = static_cast<char16_t>(wParam);

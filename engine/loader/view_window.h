@@ -50,7 +50,7 @@ class ViewWindow {
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   // `keys` are the message's MK_ flags: the buttons held after it.
   void Mouse(const char* type, WPARAM keys, LPARAM lParam, const char* button, int clickCount);
-  void Key(UINT message, WPARAM wParam);
+  void Key(UINT message, WPARAM wParam, LPARAM lParam);
   int Modifiers() const;
 
   HWND hwnd_ = 0;

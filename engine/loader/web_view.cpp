@@ -87,7 +87,7 @@ void WebView::SetUpSession(const ReadyCallback& finish) {
   // The session takes commands in order: the last answer means
   // all are done; any failure fails the creation.
   auto failure = std::make_shared<HRESULT>(S_OK);
-  const std::vector<std::pair<std::string, Json>> setup = {
+  std::vector<std::pair<std::string, Json>> setup = {
       {"Page.enable", Json::object()},
       {"Page.setLifecycleEventsEnabled", {{"enabled", true}}},
       {"Runtime.enable", Json::object()},
@@ -109,6 +109,18 @@ void WebView::SetUpSession(const ReadyCallback& finish) {
       {"Runtime.addBinding", {{"name", kHostObjectBinding}}},
       {"Page.addScriptToEvaluateOnNewDocument", {{"source", HostObjectProxyScript()}, {"runImmediately", true}}},
   };
+  if (!environment_->windowed()) {
+    // A browser that only makes frames: its clipboard is carried over to the display's.
+    clipboard_ = std::make_unique<ClipboardBridge>(
+        [this](const std::string& method, Json params, std::function<void(bool)> done) {
+          Send(method, std::move(params), [done = std::move(done)](const Response& response) {
+            if (done) done(response.ok());
+          });
+        });
+    setup.push_back({"Runtime.addBinding", {{"name", kClipboardBinding}}});
+    setup.push_back(
+        {"Page.addScriptToEvaluateOnNewDocument", {{"source", ClipboardReporterScript()}, {"runImmediately", true}}});
+  }
   for (std::size_t i = 0; i < setup.size(); ++i) {
     const bool last = i + 1 == setup.size();
     Send(setup[i].first, setup[i].second, [failure, last, finish](const Response& response) {
@@ -127,6 +139,7 @@ void WebView::Close() {
     connection_->SendCommand("Target.closeTarget", {{"targetId", targetId_}}, {}, {});
   }
   held_.clear();
+  clipboard_.reset();
   frameHandler_ = nullptr;
   cursorHandler_ = nullptr;
   navigationStarting_.Clear();
@@ -228,7 +241,9 @@ void WebView::SetUserAgent(const std::string& userAgent) {
 }
 
 void WebView::DispatchInput(const std::string& method, Json params) {
-  if (SUCCEEDED(Usable())) Send(method, std::move(params));
+  if (FAILED(Usable())) return;
+  if (clipboard_) return clipboard_->Dispatch(method, std::move(params));
+  Send(method, std::move(params));
 }
 
 void WebView::StartFrames(int width, int height, FrameHandler handler, bool catchUp) {

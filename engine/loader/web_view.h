@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/devtools/devtools_connection.h"
+#include "engine/loader/clipboard_bridge.h"
 #include "engine/loader/host_objects.h"
 #include "engine/loader/jpeg_frame.h"
 #include "engine/loader/lifetime.h"
@@ -279,6 +280,8 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
 
   NavigationState navigation_;
   HostObjects hostObjects_;
+  // Frames only: the browser's clipboard is its own.
+  std::unique_ptr<ClipboardBridge> clipboard_;
   FrameHandler frameHandler_;
   std::uint64_t framesStart_ = 0;  // which StartFrames the frames belong to
   bool framesSeen_ = false;        // a screencast frame came since then

@@ -297,6 +297,25 @@ class GtkWindowBackend final : public WindowBackend {
     return native && native->embedded ? native->embedded->Id() : 0;
   }
 
+  void SetClipboardText(const String& text) override {
+    OnGtk([text] {
+      const std::string utf8 = ToUtf8(text);
+      gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), utf8.c_str(), static_cast<gint>(utf8.size()));
+    });
+  }
+
+  void RequestClipboardText(std::function<void(const String&)> done) override {
+    OnGtk([done = std::move(done)]() mutable {
+      gtk_clipboard_request_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
+                                 +[](GtkClipboard*, const gchar* text, gpointer data) {
+                                   std::unique_ptr<std::function<void(const String&)>> answer(
+                                       static_cast<std::function<void(const String&)>*>(data));
+                                   (*answer)(text ? FromUtf8(text) : String());
+                                 },
+                                 new std::function<void(const String&)>(std::move(done)));
+    });
+  }
+
   GtkWidget* ClientWidget(HWND hwnd) {
     const NativeWindow* native = OnGtkThread() ? Find(hwnd) : nullptr;
     return native ? native->area : nullptr;
@@ -349,7 +368,7 @@ class GtkWindowBackend final : public WindowBackend {
     native.area = gtk_layout_new(nullptr, nullptr);
     g_object_ref_sink(native.area);
     gtk_widget_add_events(native.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
-                                           GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+                                           GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK);
     g_signal_connect(native.area, "draw", G_CALLBACK(&GtkWindowBackend::OnDraw), ToPointer(hwnd));
     g_signal_connect(native.area, "size-allocate", G_CALLBACK(&GtkWindowBackend::OnAllocated), ToPointer(hwnd));
     g_signal_connect_after(native.area, "realize", G_CALLBACK(&GtkWindowBackend::OnRealized), ToPointer(hwnd));

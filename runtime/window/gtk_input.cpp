@@ -123,21 +123,37 @@ gboolean OnMotion(GtkWidget* area, GdkEventMotion* event, gpointer data) {
   return TRUE;
 }
 
-// The wheel message carries screen coordinates, as on the platform.
-gboolean OnScroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
-  int delta = 0;
-  switch (event->direction) {
-    case GDK_SCROLL_UP: delta = WHEEL_DELTA; break;
-    case GDK_SCROLL_DOWN: delta = -WHEEL_DELTA; break;
-    case GDK_SCROLL_SMOOTH: delta = static_cast<int>(std::lround(-event->delta_y * WHEEL_DELTA)); break;
-    default: return FALSE;  // sideways: no message for it here
-  }
-  if (delta == 0) return TRUE;
+void DeliverWheel(HWND hwnd, UINT message, int delta, const GdkEventScroll* event) {
+  if (delta == 0) return;
   const WPARAM wParam = (static_cast<WPARAM>(static_cast<std::uint16_t>(delta)) << 16) | MouseKeys(event->state);
   const LPARAM lParam =
       MAKELPARAM(static_cast<int>(std::floor(event->x_root)), static_cast<int>(std::floor(event->y_root)));
-  DeliverInput(ToHwnd(data), WM_MOUSEWHEEL, wParam, lParam);
+  DeliverInput(hwnd, message, wParam, lParam);
+}
+
+// The wheel messages carry screen coordinates, as on the platform; the
+// upright wheel's delta is positive away from the user, the sideways
+// wheel's to the right.
+gboolean OnScroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
+  const HWND hwnd = ToHwnd(data);
+  switch (event->direction) {
+    case GDK_SCROLL_UP: DeliverWheel(hwnd, WM_MOUSEWHEEL, WHEEL_DELTA, event); break;
+    case GDK_SCROLL_DOWN: DeliverWheel(hwnd, WM_MOUSEWHEEL, -WHEEL_DELTA, event); break;
+    case GDK_SCROLL_LEFT: DeliverWheel(hwnd, WM_MOUSEHWHEEL, -WHEEL_DELTA, event); break;
+    case GDK_SCROLL_RIGHT: DeliverWheel(hwnd, WM_MOUSEHWHEEL, WHEEL_DELTA, event); break;
+    case GDK_SCROLL_SMOOTH:
+      DeliverWheel(hwnd, WM_MOUSEWHEEL, static_cast<int>(std::lround(-event->delta_y * WHEEL_DELTA)), event);
+      DeliverWheel(hwnd, WM_MOUSEHWHEEL, static_cast<int>(std::lround(event->delta_x * WHEEL_DELTA)), event);
+      break;
+    default: return FALSE;
+  }
   return TRUE;
+}
+
+// The pointer left the window for good (not into a window inside it).
+gboolean OnLeave(GtkWidget*, GdkEventCrossing* event, gpointer data) {
+  if (event->detail != GDK_NOTIFY_INFERIOR) DeliverInput(ToHwnd(data), WM_MOUSELEAVE, 0, 0);
+  return FALSE;
 }
 
 // The keyboard side of one top-level window, kept on its GtkWindow.
@@ -305,6 +321,7 @@ void ConnectClientInput(GtkWidget* area, HWND hwnd) {
   g_signal_connect(area, "button-release-event", G_CALLBACK(OnButton), data);
   g_signal_connect(area, "motion-notify-event", G_CALLBACK(OnMotion), data);
   g_signal_connect(area, "scroll-event", G_CALLBACK(OnScroll), data);
+  g_signal_connect(area, "leave-notify-event", G_CALLBACK(OnLeave), data);
 }
 
 void ConnectTopLevelInput(GtkWidget* window, HWND hwnd) {

@@ -67,9 +67,24 @@ class HeadlessWindowBackend final : public WindowBackend {
 
   UINT TrackPopupMenu(const std::vector<PopupMenuItem>&, POINT, HWND) override { return 0; }
 
+  // Without a display the process keeps a clipboard of its own.
+  void SetClipboardText(const String& text) override {
+    std::lock_guard lock(mutex_);
+    clipboard_ = text;
+  }
+  void RequestClipboardText(std::function<void(const String&)> done) override {
+    String text;
+    {
+      std::lock_guard lock(mutex_);
+      text = clipboard_;
+    }
+    done(text);
+  }
+
  private:
   std::mutex mutex_;
   std::unordered_map<HWND, RECT> bounds_;
+  String clipboard_;
 };
 
 }  // namespace

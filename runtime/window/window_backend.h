@@ -5,6 +5,7 @@
 // messages. Callers of window.h never see which one runs.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,11 @@ class WindowBackend {
   virtual std::uint64_t FindNativeWindow(const std::string& /*titlePrefix*/) { return 0; }
   virtual bool EmbedNativeWindow(HWND /*hwnd*/, std::uint64_t /*nativeWindow*/) { return false; }
   virtual std::uint64_t EmbeddedNativeWindow(HWND /*hwnd*/) { return 0; }
+
+  // The clipboard (see clipboard.h); `done` may run at once or later, on the
+  // back end's thread. One that keeps none answers empty.
+  virtual void SetClipboardText(const String& /*text*/) {}
+  virtual void RequestClipboardText(std::function<void(const String&)> done) { done(String()); }
 };
 
 // The back end in use. Until one is installed the headless back end serves.

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "runtime/window/message_queue_internal.h"
+#include "runtime/window/clipboard.h"
 #include "runtime/window/native_windows.h"
 #include "runtime/window/pixels.h"
 #include "runtime/window/window.h"
@@ -649,6 +650,19 @@ BOOL BlitWindowPixels(HWND hwnd, const std::uint32_t* pixels, int width, int hei
   if (!pixels || width <= 0 || height <= 0 || stride < width || !IsWindow(hwnd)) return FALSE;
   Backend().BlitPixels(hwnd, pixels, width, height, stride);
   return TRUE;
+}
+
+void SetClipboardText(const String& text) { Backend().SetClipboardText(text); }
+
+void RequestClipboardText(std::function<void(const String&)> done) {
+  if (!done) return;
+  // Answered from the caller's message loop, however the back end answers;
+  // asking for the wake-up descriptor gives the caller its queue if it had none.
+  runtime::MessageQueueWakeFd();
+  const DWORD thread = GetCurrentThreadId();
+  Backend().RequestClipboardText([thread, done = std::move(done)](const String& text) {
+    runtime::PostTask(thread, [done, text] { done(text); });
+  });
 }
 
 BOOL CanEmbedNativeWindows() { return Backend().CanEmbedNativeWindows() ? TRUE : FALSE; }

@@ -14,10 +14,11 @@
 #include "runtime/system/library.h"
 #include "runtime/text/ustring.h"
 #include "tests/display/display_fixture.h"
-#include "tests/display/display_input.h"
 #include "tests/support/local_site/local_site.h"
 #include "tests/support/make_handler.h"
 #include "tests/support/temp_folder.h"
+// Last: Xlib's macros would spoil the runtime's names.
+#include "tests/display/x_input.h"
 
 inline constexpr HRESULT kPending = static_cast<HRESULT>(0x7FFFFFFF);
 
@@ -127,10 +128,10 @@ class EngineView : public DisplayTest {
     return children.size() == 1 ? children[0] : 0;
   }
 
-  // A left click at a point of the view, through the display.
-  void ClickView(GdkWindow* topLevel, POINT point) {
-    const POINT at = InTopLevel(View(), point);
-    Click(topLevel, at.x, at.y);
+  // A left click at a point of the view, through the X server.
+  void ClickView(POINT point) {
+    ClientToScreen(View(), &point);
+    XClickAt(point.x, point.y);
   }
 
   // The browser to drive; empty: the one the display prefers.

@@ -1,7 +1,8 @@
 // The engine's view on a display: the page painted into the view's window
 // inside the host window (drawn by the browser into a window of its own
 // embedded there, or as frames), following visibility; input and the
-// pointer's shape through the display.
+// pointer's shape through the display (typing and the rest of a person's
+// input: engine_view_input_test.cpp).
 
 #include <string>
 #include <string_view>
@@ -95,7 +96,7 @@ TEST_F(EngineView, PagesThePageOpensStayOutOfSight) {
   };
   // A window of its own and a tab in the view's window.
   for (POINT at : {POINT{100, 50}, POINT{100, 150}}) {
-    ClickView(window, at);
+    ClickView(at);
     PumpMessagesUntil([] { return false; }, std::chrono::seconds(1));
     EXPECT_TRUE(WaitLong([&] { return browserWindowsOnScreen().empty(); }))
         << browserWindowsOnScreen().size() << " of the browser's windows on the screen";
@@ -158,7 +159,7 @@ TEST_F(EngineView, AClickReachesThePageAndGivesTheViewTheFocus) {
                                 .Get(),
                             &token);
 
-  ClickView(window, POINT{200, 150});
+  ClickView(POINT{200, 150});
   EXPECT_TRUE(WaitLong([&] { return Eval(u"document.getElementById('b').textContent") == "\"pressed 1\""; }))
       << "the button says " << Eval(u"document.getElementById('b').textContent");
   EXPECT_EQ(GetFocus(), View()) << "a click gives the view the keyboard focus";
@@ -188,28 +189,6 @@ TEST_F(EngineView, ThePointerTakesTheShapeThePageGivesIt) {
     EXPECT_TRUE(WaitFor([&] { return gdk_window_get_cursor(view) == expected; }));
     if (expected) g_object_unref(expected);
   }
-}
-
-TEST_F(EngineView, TypedTextLandsInTheFocusedField) {
-  GdkWindow* window = ShownTopLevel(host_);
-  ASSERT_NE(window, nullptr);
-  site_.Page("/field.html",
-             "<body style=\"margin:0\"><input id=\"f\" style=\"width:380px;height:280px;font-size:40px\">"
-             "</body>");
-  ASSERT_TRUE(Navigate(site_.Url("/field.html")));
-  ClickView(window, POINT{200, 150});
-  ASSERT_TRUE(WaitLong([&] { return Eval(u"document.activeElement.id") == "\"f\""; }))
-      << "the click did not focus the field";
-
-  // Plain, shifted, accented (no key on the layout: it comes as text only)
-  // and a character beyond 16 bits.
-  for (auto [keyval, state] : {std::pair<guint, guint>{GDK_KEY_a, 0}, {GDK_KEY_B, GDK_SHIFT_MASK},
-                               {GDK_KEY_eacute, 0}, {gdk_unicode_to_keyval(0x1F600), 0}}) {
-    PressKey(window, keyval, state);
-  }
-  const std::string expected = "\"aB\u00e9\U0001F600\"";
-  EXPECT_TRUE(WaitLong([&] { return Eval(u"document.getElementById('f').value") == expected; }))
-      << "the field holds " << Eval(u"document.getElementById('f').value");
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // Input from the display as window messages: buttons, motion, the wheel,
-// keys with the text they type, and the display's focus.
+// keys with the text they type, and the display's focus. Keys and buttons
+// come through the X server, as a person's do.
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "runtime/window/gtk_internal.h"
+#include "runtime/text/ustring.h"
 #include "tests/display/display_fixture.h"
-#include "tests/display/display_input.h"
+// Last: Xlib's macros would spoil the runtime's names.
+#include "tests/display/x_input.h"
 
 namespace {
 
@@ -20,18 +23,21 @@ using GtkInputTest = DisplayTest;
 
 POINT PointOf(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
 
-GdkWindow* ClientWindow(HWND hwnd) { return gtk_layout_get_bin_window(GTK_LAYOUT(runtime::GtkClientWidget(hwnd))); }
+// Where a window's client point lies on the screen.
+POINT OnScreen(HWND hwnd, POINT client) {
+  ClientToScreen(hwnd, &client);
+  return client;
+}
 
 TEST_F(GtkInputTest, ButtonsArriveAtClientCoordinatesAndFocusTheWindow) {
   const HWND top = Create(0, RECT{100, 100, 500, 400});
   const HWND child = Create(top, RECT{40, 50, 240, 200});
   const HWND other = Create(top, RECT{260, 50, 360, 200});
-  GdkWindow* window = ShownTopLevel(top);
-  ASSERT_NE(window, nullptr);
+  ASSERT_NE(ShownTopLevel(top), nullptr);
   ASSERT_TRUE(WaitFor([&] { return AllocatedAt(child, RECT{40, 50, 240, 200}); }));
 
   struct Case {
-    guint button;
+    unsigned button;
     UINT down;
     UINT up;
     WPARAM flag;
@@ -43,9 +49,8 @@ TEST_F(GtkInputTest, ButtonsArriveAtClientCoordinatesAndFocusTheWindow) {
     SCOPED_TRACE(c.button);
     SetFocus(other);
     log_.Clear();
-    const POINT at = InTopLevel(child, POINT{12, 17});
-    gdk_test_simulate_button(window, at.x, at.y, c.button, GdkModifierType(0), GDK_BUTTON_PRESS);
-    gdk_test_simulate_button(window, at.x, at.y, c.button, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    const POINT at = OnScreen(child, POINT{12, 17});
+    XClickAt(at.x, at.y, c.button);
     ASSERT_TRUE(WaitFor([&] { return !log_.Of(child, c.up).empty(); }));
 
     const std::vector<LoggedMessage> buttons = log_.Of(child, {c.down, c.up});
@@ -62,10 +67,8 @@ TEST_F(GtkInputTest, ButtonsArriveAtClientCoordinatesAndFocusTheWindow) {
     const std::vector<LoggedMessage> menus = log_.Of(child, WM_CONTEXTMENU);
     if (c.contextMenu) {
       ASSERT_EQ(menus.size(), 1u);
-      POINT screen{12, 17};
-      ClientToScreen(child, &screen);
       EXPECT_EQ(menus[0].wParam, child);
-      EXPECT_EQ(PointOf(menus[0].lParam), screen);
+      EXPECT_EQ(PointOf(menus[0].lParam), at);
     } else {
       EXPECT_TRUE(menus.empty());
     }
@@ -74,13 +77,10 @@ TEST_F(GtkInputTest, ButtonsArriveAtClientCoordinatesAndFocusTheWindow) {
 
 TEST_F(GtkInputTest, ASecondQuickPressIsADoubleClick) {
   const HWND top = Create(0, RECT{100, 100, 400, 300});
-  GdkWindow* window = ShownTopLevel(top);
-  ASSERT_NE(window, nullptr);
+  ASSERT_NE(ShownTopLevel(top), nullptr);
   log_.Clear();
-  for (int i = 0; i < 3; ++i) {
-    gdk_test_simulate_button(window, 30, 40, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
-    gdk_test_simulate_button(window, 30, 40, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
-  }
+  const POINT at = OnScreen(top, POINT{30, 40});
+  XClickAt(at.x, at.y, 1, 3);
   ASSERT_TRUE(WaitFor([&] { return log_.Of(top, WM_LBUTTONUP).size() == 3; }));
   std::vector<UINT> presses;
   for (const LoggedMessage& entry : log_.Of(top, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK})) presses.push_back(entry.message);
@@ -88,119 +88,162 @@ TEST_F(GtkInputTest, ASecondQuickPressIsADoubleClick) {
   EXPECT_EQ(presses, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN}));
 }
 
-TEST_F(GtkInputTest, MotionAndTheWheelReachTheWindowUnderThePointer) {
+TEST_F(GtkInputTest, MotionTheWheelAndLeavingReachTheWindowUnderThePointer) {
   const HWND top = Create(0, RECT{100, 100, 500, 400});
   const HWND child = Create(top, RECT{40, 50, 240, 200});
   ASSERT_NE(ShownTopLevel(top), nullptr);
   ASSERT_TRUE(WaitFor([&] { return AllocatedAt(child, RECT{40, 50, 240, 200}); }));
-  POINT screen{25, 35};
-  ClientToScreen(child, &screen);
+  const POINT screen = OnScreen(child, POINT{25, 35});
+  XMoveTo(screen.x, screen.y);
+  ASSERT_TRUE(WaitFor([&] { return !log_.Of(child, WM_MOUSEMOVE).empty(); }));
+  EXPECT_EQ(PointOf(log_.Of(child, WM_MOUSEMOVE).back().lParam), (POINT{25, 35}));
 
-  GdkEvent* motion = NewEvent(GDK_MOTION_NOTIFY, ClientWindow(child), Pointer());
-  motion->motion.x = 25.4;
-  motion->motion.y = 35.6;
-  motion->motion.x_root = screen.x;
-  motion->motion.y_root = screen.y;
-  motion->motion.state = GDK_SHIFT_MASK | GDK_BUTTON1_MASK;
-  gdk_event_put(motion);
-  gdk_event_free(motion);
+  // Off the window altogether: the window under the pointer hears it leave.
+  log_.Clear();
+  XMoveTo(900, 900);
+  EXPECT_TRUE(WaitFor([&] { return log_.Of(child, WM_MOUSELEAVE).size() == 1; }));
 
-  GdkEvent* wheel = NewEvent(GDK_SCROLL, ClientWindow(child), Pointer());
-  wheel->scroll.direction = GDK_SCROLL_DOWN;
-  wheel->scroll.x = 25;
-  wheel->scroll.y = 35;
-  wheel->scroll.x_root = screen.x;
-  wheel->scroll.y_root = screen.y;
-  gdk_event_put(wheel);
-  gdk_event_free(wheel);
+  // The wheel's buttons: up and down turn the upright wheel, left and right
+  // the sideways one; each notch is one delta, at the pointer's place on the screen.
+  struct Notch {
+    unsigned button;
+    UINT message;
+    int delta;
+  };
+  const POINT pointer{screen.x + 5, screen.y + 6};
+  XMoveTo(pointer.x, pointer.y);
+  for (const Notch& notch : {Notch{4, WM_MOUSEWHEEL, 120}, Notch{5, WM_MOUSEWHEEL, -120},
+                             Notch{6, WM_MOUSEHWHEEL, -120}, Notch{7, WM_MOUSEHWHEEL, 120}}) {
+    SCOPED_TRACE(notch.button);
+    log_.Clear();
+    XClickAt(pointer.x, pointer.y, notch.button);
+    ASSERT_TRUE(WaitFor([&] { return !log_.Of(child, notch.message).empty(); }));
+    int turned = 0;
+    for (const LoggedMessage& entry : log_.Of(child, notch.message)) {
+      turned += static_cast<std::int16_t>(HIWORD(entry.wParam));
+      EXPECT_EQ(PointOf(entry.lParam), pointer) << "the wheel reports screen coordinates";
+    }
+    EXPECT_EQ(turned, notch.delta);
+    EXPECT_TRUE(log_.Of(child, notch.message == WM_MOUSEWHEEL ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL).empty());
+  }
+  EXPECT_TRUE(log_.Of(top, {WM_MOUSEMOVE, WM_MOUSEWHEEL, WM_MOUSEHWHEEL}).empty());
 
-  ASSERT_TRUE(WaitFor([&] { return !log_.Of(child, WM_MOUSEWHEEL).empty(); }));
-  const std::vector<LoggedMessage> moves = log_.Of(child, WM_MOUSEMOVE);
-  ASSERT_EQ(moves.size(), 1u);
-  EXPECT_EQ(PointOf(moves[0].lParam), (POINT{25, 35}));
-  EXPECT_EQ(moves[0].wParam, kMkShift | kMkLButton);
-  const LoggedMessage turned = log_.Of(child, WM_MOUSEWHEEL).front();
-  EXPECT_EQ(static_cast<std::int16_t>(HIWORD(turned.wParam)), -120) << "one notch towards the user";
-  EXPECT_EQ(PointOf(turned.lParam), screen) << "the wheel reports screen coordinates";
-  EXPECT_TRUE(log_.Of(top, {WM_MOUSEMOVE, WM_MOUSEWHEEL}).empty());
+  // With the left button and Shift held, a move says so.
+  XTypist keys;
+  XMoveTo(screen.x, screen.y);
+  keys.Press(XK_Shift_L);
+  XButton(1, true);
+  log_.Clear();
+  XMoveTo(screen.x + 5, screen.y + 6);
+  ASSERT_TRUE(WaitFor([&] { return !log_.Of(child, WM_MOUSEMOVE).empty(); }));
+  const LoggedMessage dragged = log_.Of(child, WM_MOUSEMOVE).back();
+  EXPECT_EQ(PointOf(dragged.lParam), (POINT{30, 41}));
+  EXPECT_EQ(dragged.wParam & (kMkShift | kMkLButton), kMkShift | kMkLButton);
+  XButton(1, false);
+  keys.Release(XK_Shift_L);
+  ASSERT_TRUE(WaitFor([&] { return !log_.Of(child, WM_LBUTTONUP).empty(); }));
+}
+
+// The text the window got as WM_CHAR messages.
+std::u16string Typed(const MessageLog& log, HWND hwnd) {
+  std::u16string typed;
+  for (const LoggedMessage& entry : log.Of(hwnd, WM_CHAR)) typed += static_cast<char16_t>(entry.wParam);
+  return typed;
 }
 
 TEST_F(GtkInputTest, KeysGoToTheFocusWindowWithTheTextTheyType) {
   const HWND top = Create(0, RECT{100, 100, 500, 400});
   const HWND child = Create(top, RECT{40, 50, 240, 200});
-  GdkWindow* window = ShownTopLevel(top);
-  ASSERT_NE(window, nullptr);
+  ASSERT_NE(ShownTopLevel(top), nullptr);
   SetFocus(child);
+  XTypist keys;
 
   struct Case {
     const char* name;
-    guint keyval;
-    guint state;
+    KeySym keysym;
+    std::vector<KeySym> held;
     std::optional<UINT> virtualKey;  // none: a key the platform's codes lack
     std::u16string typed;
   };
   const std::vector<Case> cases = {
-      {"letter", GDK_KEY_a, 0, 'A', u"a"},
-      {"capital", GDK_KEY_A, GDK_SHIFT_MASK, 'A', u"A"},
-      {"digit", GDK_KEY_7, 0, '7', u"7"},
-      {"return", GDK_KEY_Return, 0, 0x0D, u"\r"},
-      {"backspace", GDK_KEY_BackSpace, 0, 0x08, u"\b"},
-      {"escape", GDK_KEY_Escape, 0, 0x1B, u"\x1b"},
-      {"function key", GDK_KEY_F5, 0, 0x74, u""},
-      {"arrow", GDK_KEY_Left, 0, 0x25, u""},
-      {"control and a letter", GDK_KEY_c, GDK_CONTROL_MASK, 'C', u"\x03"},
-      {"accented letter", GDK_KEY_eacute, 0, std::nullopt, u"\u00e9"},
-      {"beyond 16 bits", gdk_unicode_to_keyval(0x1F600), 0, std::nullopt, u"\U0001F600"},
+      {"letter", XK_a, {}, 'A', u"a"},
+      {"capital", XK_a, {XK_Shift_L}, 'A', u"A"},
+      {"digit", XK_7, {}, '7', u"7"},
+      {"shifted digit", XK_7, {XK_Shift_L}, '7', u"&"},
+      {"return", XK_Return, {}, 0x0D, u"\r"},
+      {"backspace", XK_BackSpace, {}, 0x08, u"\b"},
+      {"tab", XK_Tab, {}, 0x09, u"\t"},
+      {"escape", XK_Escape, {}, 0x1B, u"\x1b"},
+      {"function key", XK_F5, {}, 0x74, u""},
+      {"arrow", XK_Left, {}, 0x25, u""},
+      {"delete", XK_Delete, {}, 0x2E, u""},
+      {"control and a letter", XK_c, {XK_Control_L}, 'C', u"\x03"},
+      // Keys a layout has for them (here lent to a spare key).
+      {"accented letter", XK_eacute, {}, std::nullopt, u"\u00e9"},
+      {"Cyrillic letter", 0x1000000 | 0x0436, {}, std::nullopt, u"\u0436"},
+      {"beyond 16 bits", 0x1000000 | 0x1F600, {}, std::nullopt, u"\U0001F600"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     log_.Clear();
-    PressKey(window, c.keyval, c.state);
-    ASSERT_TRUE(WaitFor([&] { return !log_.Of(child, WM_KEYUP).empty(); }));
-    PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(20));
-
-    const std::vector<LoggedMessage> keys = log_.Of(child, {WM_KEYDOWN, WM_CHAR, WM_KEYUP});
-    ASSERT_GE(keys.size(), 2u);
-    EXPECT_EQ(keys.front().message, WM_KEYDOWN);
-    EXPECT_EQ(keys.back().message, WM_KEYUP);
+    keys.Tap(c.keysym, c.held);
+    // Every key let go again, those held too.
+    ASSERT_TRUE(WaitFor([&] { return log_.Of(child, WM_KEYUP).size() == c.held.size() + 1; }))
+        << "the key's release never came";
+    std::vector<LoggedMessage> presses = log_.Of(child, WM_KEYDOWN);
+    ASSERT_FALSE(presses.empty());
+    const LoggedMessage& press = presses.back();  // after those of the keys held
     if (c.virtualKey) {
-      EXPECT_EQ(keys.front().wParam, *c.virtualKey);
-      EXPECT_EQ(keys.back().wParam, *c.virtualKey);
+      EXPECT_EQ(press.wParam, *c.virtualKey);
     }
-    EXPECT_EQ(keys.front().lParam & (LPARAM{1} << 31), 0) << "a press";
-    EXPECT_NE(keys.back().lParam & (LPARAM{1} << 31), 0) << "a release";
-    std::u16string typed;
-    for (const LoggedMessage& entry : log_.Of(child, WM_CHAR)) typed += static_cast<char16_t>(entry.wParam);
-    EXPECT_EQ(typed, c.typed);
+    EXPECT_EQ(press.lParam & (LPARAM{1} << 31), 0) << "a press";
+    EXPECT_NE(log_.Of(child, WM_KEYUP).front().lParam & (LPARAM{1} << 31), 0) << "a release";
+    EXPECT_EQ(Typed(log_, child), c.typed);
     EXPECT_TRUE(log_.Of(top, {WM_KEYDOWN, WM_CHAR, WM_KEYUP}).empty());
   }
+}
+
+TEST_F(GtkInputTest, ADeadKeyAccentsTheNextLetter) {
+  const HWND top = Create(0, RECT{100, 100, 500, 400});
+  ASSERT_NE(ShownTopLevel(top), nullptr);
+  SetFocus(top);
+  log_.Clear();
+  XTypist keys;
+  keys.Tap(XK_dead_acute);
+  keys.Tap(XK_e);
+  keys.Tap(XK_dead_grave);
+  keys.Tap(XK_a, {XK_Shift_L});
+  ASSERT_TRUE(WaitFor([&] { return Typed(log_, top).size() == 2; })) << runtime::ToUtf8(Typed(log_, top));
+  EXPECT_EQ(Typed(log_, top), u"\u00e9\u00c0");
 }
 
 TEST_F(GtkInputTest, WithoutAFocusWindowKeysGoToTheTopLevelWindow) {
   const HWND top = Create(0, RECT{100, 100, 500, 400});
   Create(top, RECT{40, 50, 240, 200});
-  GdkWindow* window = ShownTopLevel(top);
-  ASSERT_NE(window, nullptr);
+  ASSERT_NE(ShownTopLevel(top), nullptr);
+  SetFocus(top);
   SetFocus(0);
-  PressKey(window, GDK_KEY_x, 0);
+  XTypist keys;
+  keys.Tap(XK_x);
   ASSERT_TRUE(WaitFor([&] { return !log_.Of(top, WM_KEYUP).empty(); }));
-  ASSERT_EQ(log_.Of(top, WM_CHAR).size(), 1u);
-  EXPECT_EQ(log_.Of(top, WM_CHAR)[0].wParam, u'x');
+  EXPECT_EQ(Typed(log_, top), u"x");
 }
 
 TEST_F(GtkInputTest, AltMakesSystemKeys) {
   const HWND top = Create(0, RECT{100, 100, 500, 400});
-  GdkWindow* window = ShownTopLevel(top);
-  ASSERT_NE(window, nullptr);
+  ASSERT_NE(ShownTopLevel(top), nullptr);
   SetFocus(top);
+  XTypist keys;
   log_.Clear();
-  PressKey(window, GDK_KEY_f, GDK_MOD1_MASK);
-  ASSERT_TRUE(WaitFor([&] { return !log_.Of(top, WM_SYSKEYUP).empty(); }));
-  const std::vector<LoggedMessage> keys = log_.Of(top, {WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_CHAR});
-  ASSERT_EQ(keys.size(), 2u) << "no text and no plain key messages";
-  EXPECT_EQ(keys[0].message, WM_SYSKEYDOWN);
-  EXPECT_EQ(keys[0].wParam, 'F');
-  EXPECT_NE(keys[0].lParam & (LPARAM{1} << 29), 0) << "Alt is down";
+  keys.Tap(XK_f, {XK_Alt_L});
+  ASSERT_TRUE(WaitFor([&] { return log_.Of(top, WM_SYSKEYUP).size() == 2; }));
+  const std::vector<LoggedMessage> keysSeen = log_.Of(top, {WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_CHAR});
+  std::vector<std::pair<UINT, WPARAM>> seen;
+  for (const LoggedMessage& entry : keysSeen) seen.emplace_back(entry.message, entry.wParam);
+  EXPECT_EQ(seen, (std::vector<std::pair<UINT, WPARAM>>{
+                      {WM_SYSKEYDOWN, 0x12}, {WM_SYSKEYDOWN, 'F'}, {WM_SYSKEYUP, 'F'}, {WM_SYSKEYUP, 0x12}}))
+      << "no text and no plain key messages";
+  EXPECT_NE(keysSeen[1].lParam & (LPARAM{1} << 29), 0) << "Alt is down";
 }
 
 TEST_F(GtkInputTest, TheDisplaysFocusMovesTheFocusBetweenTopLevelWindows) {

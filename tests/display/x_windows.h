@@ -4,6 +4,7 @@
 
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -133,3 +134,48 @@ inline std::pair<int, int> XSizeOf(std::uint64_t window) {
   return {attributes.width, attributes.height};
 }
 
+
+// The display's top-level windows on the screen that are not among `known`
+// (a window opened meanwhile, such as a list a program pops up).
+inline std::vector<Window> XWindowsOpenedSince(const std::vector<Window>& known) {
+  std::vector<Window> opened;
+  for (Window window : XWindowsWhere([](const std::string&) { return true; }, true)) {
+    if (std::find(known.begin(), known.end(), window) == known.end()) opened.push_back(window);
+  }
+  return opened;
+}
+
+inline std::vector<Window> XWindowsOnScreen() {
+  return XWindowsWhere([](const std::string&) { return true; }, true);
+}
+
+// Where a window lies on the screen.
+inline XRectangle XScreenBoundsOf(Window window) {
+  XErrorsIgnored ignored;
+  Display* display = TestXDisplay();
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes)) return XRectangle{};
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  return XRectangle{static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(attributes.width),
+                    static_cast<unsigned short>(attributes.height)};
+}
+
+// Whether a window manager runs on the display (it names itself on the root).
+inline bool XWindowManagerRuns() {
+  XErrorsIgnored ignored;
+  Display* display = TestXDisplay();
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const bool named = XGetWindowProperty(display, DefaultRootWindow(display),
+                                        XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW,
+                                        &type, &format, &count, &after, &data) == Success &&
+                     data && count == 1;
+  if (data) XFree(data);
+  return named;
+}

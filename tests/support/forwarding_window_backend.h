@@ -4,6 +4,7 @@
 // observe or answer itself overridden.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -47,6 +48,10 @@ class ForwardingWindowBackend : public runtime::WindowBackend {
     return inner_->EmbedNativeWindow(hwnd, nativeWindow);
   }
   std::uint64_t EmbeddedNativeWindow(HWND hwnd) override { return inner_->EmbeddedNativeWindow(hwnd); }
+  void SetClipboardText(const String& text) override { inner_->SetClipboardText(text); }
+  void RequestClipboardText(std::function<void(const String&)> done) override {
+    inner_->RequestClipboardText(std::move(done));
+  }
 
  private:
   std::unique_ptr<runtime::WindowBackend> inner_ = runtime::CreateHeadlessWindowBackend();

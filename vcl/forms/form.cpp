@@ -119,10 +119,25 @@ LRESULT TCustomForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
   return TWinControl::WndProc(Msg, WParam, LParam);
 }
 
+namespace {
+
+// The focus lies in a window inside the control's own (an embedded view that
+// takes the keys for it): taking it to the control would leave that window
+// without the keyboard.
+bool FocusInside(TWinControl* Control) {
+  if (!Control->HandleAllocated()) return false;
+  for (HWND hwnd = GetFocus(); hwnd != 0; hwnd = GetParent(hwnd)) {
+    if (GetParent(hwnd) == Control->WindowHandle()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void TCustomForm::SetActiveControl(TWinControl* Control) {
   if (Control == FActiveControl) return;
   FActiveControl = Control;
-  if (Control && Control->CanFocus() && !Control->Focused()) Control->SetFocus();
+  if (Control && Control->CanFocus() && !Control->Focused() && !FocusInside(Control)) Control->SetFocus();
 }
 
 TCustomForm* GetParentForm(TControl* Control) {

@@ -452,6 +452,39 @@ TEST_F(FormsTest, FormPlacedInsideAnotherIsAChildWindowThere) {
   EXPECT_EQ(GetParent(embedded->WindowHandle()), 0U);
 }
 
+TEST_F(FormsTest, MakingAControlActiveLeavesTheFocusInAWindowInsideIt) {
+  TFormsProbe* form = NewForm();
+  auto* control = new TWinControl(form);
+  control->SetParent(form);
+  control->SetBounds(10, 10, 200, 100);
+  auto* other = new TWinControl(form);
+  other->SetParent(form);
+  other->SetBounds(10, 120, 200, 50);
+  form->Show();
+  // A window of another part of the program inside the control, holding the keys for it.
+  WindowCreateParams params;
+  params.parent = control->Handle();
+  params.bounds = RECT{0, 0, 200, 100};
+  params.visible = true;
+  params.proc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  };
+  const HWND inside = CreateWindowW(params);
+
+  SetFocus(inside);
+  form->SetActiveControl(control);
+  EXPECT_EQ(form->GetActiveControl(), control);
+  EXPECT_EQ(GetFocus(), inside) << "the window inside the control keeps the keys";
+
+  // From elsewhere the focus goes to the control itself.
+  form->SetActiveControl(other);
+  EXPECT_TRUE(other->Focused());
+  form->SetActiveControl(control);
+  EXPECT_TRUE(control->Focused());
+  DestroyWindow(inside);
+  SetFocus(0);
+}
+
 TEST_F(FormsTest, ClosingAFormThatIsNotMainFollowsOnClose) {
   TFormsProbe* main = NewForm();
   TFormsProbe* other = NewForm();
