@@ -135,10 +135,16 @@ TEST_F(GtkInputTest, MotionTheWheelAndLeavingReachTheWindowUnderThePointer) {
   XButton(1, true);
   log_.Clear();
   XMoveTo(screen.x + 5, screen.y + 6);
-  ASSERT_TRUE(WaitFor([&] { return !log_.Of(child, WM_MOUSEMOVE).empty(); }));
-  const LoggedMessage dragged = log_.Of(child, WM_MOUSEMOVE).back();
-  EXPECT_EQ(PointOf(dragged.lParam), (POINT{30, 41}));
-  EXPECT_EQ(dragged.wParam & (kMkShift | kMkLButton), kMkShift | kMkLButton);
+  // The move to the corner may still come in after the log was cleared: the
+  // one that counts is the move to the new place.
+  std::optional<LoggedMessage> dragged;
+  ASSERT_TRUE(WaitFor([&] {
+    for (const LoggedMessage& entry : log_.Of(child, WM_MOUSEMOVE)) {
+      if (PointOf(entry.lParam) == POINT{30, 41}) dragged = entry;
+    }
+    return dragged.has_value();
+  }));
+  EXPECT_EQ(dragged->wParam & (kMkShift | kMkLButton), kMkShift | kMkLButton);
   XButton(1, false);
   keys.Release(XK_Shift_L);
   ASSERT_TRUE(WaitFor([&] { return !log_.Of(child, WM_LBUTTONUP).empty(); }));

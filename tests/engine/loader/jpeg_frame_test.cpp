@@ -14,37 +14,17 @@
 #include <jpeglib.h>
 
 #include "engine/loader/jpeg_frame.h"
+#include "tests/support/jpeg_encode.h"
 
 namespace engine::loader {
 namespace {
 
 // A width x height JPEG of one colour, made by libjpeg as the browser's are.
 std::string EncodeJpeg(int width, int height, unsigned char red, unsigned char green, unsigned char blue) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 95, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  std::string row;
-  for (int x = 0; x < width; ++x) row += {static_cast<char>(red), static_cast<char>(green), static_cast<char>(blue)};
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW rows[] = {reinterpret_cast<JSAMPROW>(row.data())};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::string jpeg(reinterpret_cast<const char*>(buffer), size);
-  std::free(buffer);
-  return jpeg;
+  std::vector<std::uint8_t> rgb;
+  for (int i = 0; i < width * height; ++i) rgb.insert(rgb.end(), {red, green, blue});
+  const std::vector<std::uint8_t> jpeg = test_support::EncodeJpeg(width, height, 3, JCS_RGB, rgb);
+  return std::string(jpeg.begin(), jpeg.end());
 }
 
 // The marker segments before the scan, as (offset, length with marker).

@@ -26,6 +26,8 @@
 // which would break the platform constants of the same names.
 #include <jpeglib.h>
 
+#include "tests/support/jpeg_encode.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -131,31 +133,7 @@ Bytes WritePngWithLibpng(int width, int height, png_uint_32 format, const void* 
 
 // --- JPEG data made with libjpeg ------------------------------------------
 
-Bytes EncodeJpeg(int width, int height, int components, J_COLOR_SPACE space, const Bytes& samples) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = components;
-  info.in_color_space = space;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 95, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    auto* row = const_cast<JSAMPLE*>(samples.data() + info.next_scanline * width * components);
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  Bytes out(buffer, buffer + size);
-  jpeg_destroy_compress(&info);
-  std::free(buffer);
-  return out;
-}
+using test_support::EncodeJpeg;
 
 // 16 x 16 RGB in four solid quadrants: red, green / blue, white.
 const TColor kQuadrants[2][2] = {{clRed, clLime}, {clBlue, clWhite}};
