@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "app/unit1.h"
@@ -121,6 +123,19 @@ TEST_F(Form1Test, DestroyingTheFormFreesTheControlExactlyOnce) {
   EXPECT_GE(ownedBefore, 1);
 }
 
+// Whether `pid` blocks `sig` (its SigBlk mask in /proc), waiting up to 30 s.
+bool WaitUntilBlocked(pid_t pid, int sig) {
+  for (int i = 0; i < 1500; ++i) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("SigBlk:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1) & 1)) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 // At each moment of the engine's start (environment pending, controller
 // pending, page shown) a signal ends the program cleanly.
 TEST(Program, HeadlessRunEndsCleanlyOnTermination) {
@@ -136,6 +151,10 @@ TEST(Program, HeadlessRunEndsCleanlyOnTermination) {
       execl(VUV_PROGRAM_PATH, VUV_PROGRAM_PATH, static_cast<char*>(nullptr));
       _exit(127);
     }
+    // The moments count from when the program routes signals to its loop: a
+    // slow start (a sanitizer build, a loaded machine) must not turn a
+    // signal into one the program never had a chance to handle.
+    ASSERT_TRUE(WaitUntilBlocked(pid, sig)) << "the program never blocked signal " << sig;
     std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
     ASSERT_EQ(kill(pid, sig), 0);
     int status = 0;
