@@ -53,7 +53,10 @@ KeyNames NamesForVirtualKey(UINT virtualKey, bool shift) {
     return {digit, "Numpad" + digit};
   }
   if (virtualKey >= 0x70 && virtualKey <= 0x87) {
-    const std::string name = "F" + std::to_string(virtualKey - 0x70 + 1);
+    // Appended rather than "F" + number: GCC 12 at -O3 takes the latter for
+    // an overlapping copy.
+    std::string name = "F";
+    name += std::to_string(virtualKey - 0x70 + 1);
     return {name, name};
   }
   for (const Named& named : kNamed) {
