@@ -58,7 +58,7 @@ class TVuvCustomWebBrowser : public TVuvCustomControl, public TVuvWebBrowserDown
   virtual void DoInitialized();
   // The engine's start for this control failed (its environment or its
   // controller); the control stays without a view until it is initialized
-  // again. Raised at run time only, after any message the back end shows.
+  // again. Raised at run time only, beside any message the back end shows.
   virtual void DoInitializationFailed(HRESULT AErrorCode);
   virtual void DoAcceleratorKeyPressed(std::uint16_t& AKey);
 

@@ -85,7 +85,6 @@ bool ProcessesUse(const std::string& folder) {
   return false;
 }
 
-bool ExitedCleanly(const std::optional<int>& status) { return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0; }
 
 TEST(ProgramProfile, NothingIsLeftBehindHowEverARunEnds) {
   test_support::LocalSite site;
@@ -148,13 +147,12 @@ TEST(ProgramProfile, TwoRunsAtOnceBothShowTheirPageAndKeepToTheirOwnProfile) {
   ASSERT_TRUE(WaitFor([&] { return InUse(scratch.Profile()); }, seconds(30))) << "the first run's browser";
 
   ProgramRun second(scratch, {"--url", site.Url("/page.html"), "--until-loaded"});
-  const std::optional<int> secondStatus = second.Wait(seconds(60));
-  EXPECT_TRUE(ExitedCleanly(secondStatus)) << "the second run did not load its page";
+  EXPECT_EQ(second.WaitForExit(seconds(60)), 0) << "the second run did not load its page";
   EXPECT_TRUE(InUse(scratch.Profile())) << "the second run took the first one's profile";
   EXPECT_FALSE(fs::exists(scratch.Profile("EdgeCache.2"))) << "the second run's profile stayed";
 
   first.Signal(SIGTERM);
-  EXPECT_TRUE(ExitedCleanly(first.Wait(seconds(60))));
+  EXPECT_EQ(first.WaitForExit(seconds(60)), 0);
   EXPECT_EQ(scratch.Left(), std::vector<std::string>{});
 }
 
@@ -172,7 +170,7 @@ TEST(ProgramProfile, AfterAKilledRunTheNextOneCleansUp) {
   ASSERT_TRUE(fs::exists(scratch.Profile())) << "nothing was left to clean";
 
   ProgramRun next(scratch, {"--url", site.Url("/page.html"), "--until-loaded"});
-  EXPECT_TRUE(ExitedCleanly(next.Wait(seconds(60))));
+  EXPECT_EQ(next.WaitForExit(seconds(60)), 0);
   EXPECT_EQ(scratch.Left(), std::vector<std::string>{});
 }
 

@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "app/unit1.h"
 #include "runtime/window/window_backend.h"
 #include "edge/units.h"
+#include "tests/support/program_process.h"
 #include "vcl/forms/application.h"
 
 namespace {
@@ -145,31 +147,18 @@ TEST(Program, HeadlessRunEndsCleanlyOnTermination) {
   };
   for (const auto [sig, afterMs] : {Case{SIGTERM, 150}, Case{SIGINT, 500}, Case{SIGHUP, 900}, Case{SIGTERM, 1500}}) {
     SCOPED_TRACE(afterMs);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      execl(VUV_PROGRAM_PATH, VUV_PROGRAM_PATH, static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    ProgramProcess program(VUV_PROGRAM_PATH, {});
+    ASSERT_TRUE(program.Started());
     // The moments count from when the program routes signals to its loop: a
     // slow start (a sanitizer build, a loaded machine) must not turn a
     // signal into one the program never had a chance to handle.
-    ASSERT_TRUE(WaitUntilBlocked(pid, sig)) << "the program never blocked signal " << sig;
+    ASSERT_TRUE(WaitUntilBlocked(program.Pid(), sig)) << "the program never blocked signal " << sig;
     std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
-    ASSERT_EQ(kill(pid, sig), 0);
-    int status = 0;
-    pid_t done = 0;
-    for (int waited = 0; waited < 100 && done == 0; ++waited) {
-      done = waitpid(pid, &status, WNOHANG);
-      if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (done == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      FAIL() << "the program did not end within 5 s of signal " << sig;
-    }
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << sig;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "signal " << sig;
+    program.Signal(sig);
+    const std::optional<int> status = program.Wait(std::chrono::seconds(5));
+    ASSERT_TRUE(status) << "the program did not end within 5 s of signal " << sig;
+    ASSERT_TRUE(WIFEXITED(*status)) << "signal " << sig;
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << "signal " << sig;
   }
 }
 
