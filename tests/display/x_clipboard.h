@@ -15,6 +15,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "tests/display/x_windows.h"
+
 class OtherClipboard {
  public:
   OtherClipboard() : display_(XOpenDisplay(nullptr)) {
@@ -138,20 +140,7 @@ class OtherClipboard {
     XFlush(display_);
   }
 
-  std::string TakeProperty() {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    std::string text;
-    if (XGetWindowProperty(display_, window_, property_, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count,
-                           &after, &data) == Success && data && format == 8) {
-      text.assign(reinterpret_cast<const char*>(data), count);
-    }
-    if (data) XFree(data);
-    return text;
-  }
+  std::string TakeProperty() { return XTextPropertyOf(display_, window_, property_, AnyPropertyType, true); }
 
   Display* display_;
   Window window_ = 0;

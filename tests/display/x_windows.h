@@ -26,22 +26,31 @@ class XErrorsIgnored {
   XErrorsIgnored& operator=(const XErrorsIgnored&) = delete;
 };
 
-// The window's title: _NET_WM_NAME (UTF-8), else WM_NAME.
-inline std::string XWindowTitle(Window window) {
-  XErrorsIgnored ignored;
-  Display* display = TestXDisplay();
-  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-  Atom type = None;
+// An 8-bit text property of the window; empty when it has none, or one of
+// another type than `type` (AnyPropertyType takes any). `remove` deletes it
+// once read, as the receiver of a selection does.
+inline std::string XTextPropertyOf(Display* display, Window window, Atom property, Atom type, bool remove = false) {
+  Atom actual = None;
   int format = 0;
   unsigned long count = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
-  std::string title;
-  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False, utf8, &type,
-                         &format, &count, &after, &data) == Success && data && type == utf8) {
-    title.assign(reinterpret_cast<char*>(data), count);
+  std::string text;
+  if (XGetWindowProperty(display, window, property, 0, 1 << 20, remove ? True : False, type, &actual, &format, &count,
+                         &after, &data) == Success &&
+      data && format == 8 && (type == AnyPropertyType || actual == type)) {
+    text.assign(reinterpret_cast<const char*>(data), count);
   }
   if (data) XFree(data);
+  return text;
+}
+
+// The window's title: _NET_WM_NAME (UTF-8), else WM_NAME.
+inline std::string XWindowTitle(Window window) {
+  XErrorsIgnored ignored;
+  Display* display = TestXDisplay();
+  std::string title = XTextPropertyOf(display, window, XInternAtom(display, "_NET_WM_NAME", False),
+                                      XInternAtom(display, "UTF8_STRING", False));
   if (!title.empty()) return title;
   char* name = nullptr;
   if (XFetchName(display, window, &name) && name) {
