@@ -163,6 +163,15 @@ void EmbeddedWindow::Show(GtkWidget* area, bool visible) {
   Apply();
 }
 
+void EmbeddedWindow::TakeBack() {
+  Display* display = XDisplay();
+  ErrorTrap trap;
+  XReparentWindow(display, id_, host_, 0, 0);
+  TakeNoInput();
+  if (mapped_) XMapWindow(display, id_);
+  Apply();
+}
+
 void EmbeddedWindow::TakeNoInput() {
   ErrorTrap trap;
   XShapeCombineRectangles(XDisplay(), id_, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
@@ -206,6 +215,14 @@ GdkFilterReturn EmbeddedWindow::Filter(GdkXEvent* xevent, GdkEvent*, gpointer da
     if (shape->window == static_cast<Window>(self->id_) && shape->kind == ShapeInput && roomForInput) {
       self->TakeNoInput();
     }
+    return GDK_FILTER_CONTINUE;
+  }
+  // A window manager slow to answer the program's first map may frame the
+  // window after we took it in: it comes back to us, and the manager lets go
+  // of a window taken out of its frame.
+  if (self->host_ != 0 && event->type == ReparentNotify && event->xreparent.window == static_cast<Window>(self->id_) &&
+      event->xreparent.parent != static_cast<Window>(self->host_)) {
+    self->TakeBack();
     return GDK_FILTER_CONTINUE;
   }
   // A window manager that let the window go may unmap it on its way out:

@@ -36,6 +36,8 @@ class EmbeddedWindow {
  private:
   static GdkFilterReturn Filter(GdkXEvent* xevent, GdkEvent* event, gpointer data);
   void Apply();
+  // Into our window again, as it was, after another client moved it out.
+  void TakeBack();
   // An empty input shape: the pointer's events go through to our window.
   void TakeNoInput();
 

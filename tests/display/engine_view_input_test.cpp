@@ -23,8 +23,13 @@ class InputBothWays : public Fixture {
   // Shows the page and clicks at a point of it, which gives it the focus.
   void Open(const std::string& path, const std::string& html, POINT click = {200, 40}) {
     this->site_.Page(path, html);
-    ASSERT_NE(this->ShownTopLevel(this->host_), nullptr);
+    GdkWindow* shown = this->ShownTopLevel(this->host_);
+    ASSERT_NE(shown, nullptr);
+    // Clicked only once it is on the screen, as a person would.
+    ASSERT_TRUE(WaitLong([shown] { return XIsViewable(GDK_WINDOW_XID(shown)); }));
     ASSERT_TRUE(this->Navigate(this->site_.Url(path)));
+    // Clicked once it shows: the browser drops input before a page's first paint.
+    ASSERT_EQ(Await(u"performance.getEntriesByType('paint').length > 0", "true"), "true") << "the page never showed";
     ClickAt(click);
   }
 
@@ -165,18 +170,25 @@ TYPED_TEST(InputBothWays, ThePointerSelectsTextAndLeaves) {
   this->Open("/text.html",
              "<body style=\"margin:0;font:30px monospace\"><p id=\"p\" style=\"margin:0\">alpha bravo charlie</p>"
              "<script>window.left = 0; document.documentElement.addEventListener('mouseleave', "
-             "() => ++window.left);</script></body>",
+             "() => ++window.left); window.downs = 0; window.ups = 0;"
+             "addEventListener('mousedown', () => ++window.downs); addEventListener('mouseup', () => ++window.ups);"
+             "</script></body>",
              POINT{300, 250});
   // Two quick clicks on a word select it.
   this->ClickAt(POINT{30, 15}, 2);
   EXPECT_EQ(this->Await(u"getSelection().toString().trim()", "\"alpha\""), "\"alpha\"");
 
-  // A drag from the start of the text selects what it passed.
+  // A drag from the start of the text selects what it passed. A window
+  // manager holds the pointer's events after each press until it has looked
+  // at it: the hand moves on once the page felt the press, as a person's
+  // does once the button is down.
   const POINT from = this->OnScreen(POINT{1, 15});
   const POINT to = this->OnScreen(POINT{160, 15});
   XClickAt(from.x + 200, from.y + 200);  // away, so the next press starts anew
+  ASSERT_EQ(this->Await(u"window.ups", "4"), "4");
   XMoveTo(from.x, from.y);
   XButton(1, true);
+  ASSERT_EQ(this->Await(u"window.downs", "5"), "5");
   for (int x = from.x; x <= to.x; x += 20) XMoveTo(x, from.y);
   XMoveTo(to.x, to.y);
   XButton(1, false);

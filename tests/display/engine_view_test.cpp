@@ -81,6 +81,25 @@ TEST_F(EngineView, ThePageHasAWindowOfItsOwnInTheViewMinimizedWhileTheViewIsHidd
       << "sizes the page had: " << Eval(u"window.sizes.join()");
 }
 
+// A window manager that answers the browser's first map late frames the
+// page's window after the view took it in; the view takes it back.
+TEST_F(EngineView, ThePagesWindowComesBackWhenAnotherClientMovesItOut) {
+  ASSERT_NE(ShownTopLevel(host_), nullptr);
+  ASSERT_TRUE(Navigate(site_.Url("/green.html")));
+  const std::uint64_t own = GetEmbeddedNativeWindow(View());
+  ASSERT_NE(own, 0u);
+  const std::uint64_t view = GDK_WINDOW_XID(gtk_layout_get_bin_window(GTK_LAYOUT(runtime::GtkClientWidget(View()))));
+  ASSERT_EQ(XParentOf(own), view);
+
+  Display* display = TestXDisplay();
+  XReparentWindow(display, own, DefaultRootWindow(display), 0, 0);
+  XFlush(display);
+  EXPECT_TRUE(WaitLong([&] { return XParentOf(own) == view && XIsMapped(own); }))
+      << "the page's window stayed where another client put it";
+  EXPECT_EQ(XSizeOf(own), std::make_pair(400, 300));
+  EXPECT_EQ(Eval(u"[window.innerWidth, window.innerHeight].join()"), "\"400,300\"");
+}
+
 TEST_F(EngineView, PagesThePageOpensStayOutOfSight) {
   GdkWindow* window = ShownTopLevel(host_);
   ASSERT_NE(window, nullptr);

@@ -155,12 +155,14 @@ TEST_P(ProgramInput, ASelectListOpensAndAnOptionIsChosenWithTheMouse) {
   const Window window = MainWindow();
   ASSERT_NE(window, Window{0});
   const std::vector<Window> before = XWindowsOnScreen();
+  // Clicked again, as a person does, when the page was not ready for the first.
   const POINT select = OnScreen(window, POINT{100, 120});
-  XClickAt(select.x, select.y);
   std::vector<Window> opened;
-  ASSERT_TRUE(PumpMessagesUntil([&] { return !(opened = XWindowsOpenedSince(before)).empty(); },
-                                std::chrono::seconds(20)))
-      << "no list opened";
+  for (int click = 0; click < 5 && opened.empty(); ++click) {
+    XClickAt(select.x, select.y);
+    PumpMessagesUntil([&] { return !(opened = XWindowsOpenedSince(before)).empty(); }, std::chrono::seconds(4));
+  }
+  ASSERT_FALSE(opened.empty()) << "no list opened";
   PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(300));
   // The last of three options: in the list's last third.
   const XRectangle list = XScreenBoundsOf(opened.back());

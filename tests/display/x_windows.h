@@ -135,6 +135,15 @@ inline bool XIsMapped(std::uint64_t window) {
   return XGetWindowAttributes(TestXDisplay(), window, &attributes) && attributes.map_state != IsUnmapped;
 }
 
+// Whether the window is on the screen: mapped with all its ancestors. A
+// window manager frames and places a window before it maps the frame, so from
+// then on the window stands where a person sees it.
+inline bool XIsViewable(std::uint64_t window) {
+  XErrorsIgnored ignored;
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(TestXDisplay(), window, &attributes) && attributes.map_state == IsViewable;
+}
+
 // The window's size in display pixels; 0 x 0 when it is gone.
 inline std::pair<int, int> XSizeOf(std::uint64_t window) {
   XErrorsIgnored ignored;
