@@ -40,6 +40,8 @@ TVuvWinWebBrowser::~TVuvWinWebBrowser() {
   FreeAndNil(FBodyStream);
 }
 
+TVuvWebBrowserDelegate* TVuvWinWebBrowser::Delegate() const { return FWebControl; }
+
 // Stored values.
 void TVuvWinWebBrowser::SetURL(const String& AValue) { FURL = AValue; }
 String TVuvWinWebBrowser::GetURL() { return FURL; }
@@ -159,7 +161,7 @@ bool TVuvWinWebBrowser::CanGoForward() {
 }
 
 void TVuvWinWebBrowser::CloseForm() {
-  if (FWebControl) FWebControl->DoCloseForm();
+  if (FWebControl) Delegate()->DoCloseForm();
 }
 
 void TVuvWinWebBrowser::ExecuteJavaScript(const String&, const TVuvWebBrowserJavaScriptCompleteEvent&,

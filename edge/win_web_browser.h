@@ -14,6 +14,7 @@
 #include "vcl/system/object.h"
 
 class TVuvCustomWebBrowser;
+class TVuvWebBrowserDelegate;
 class TMemoryStream;
 class TVuvObjectDispatch;
 class TProfileFolderClaim;
@@ -32,6 +33,8 @@ class TVuvWinWebBrowser
   ~TVuvWinWebBrowser() override;
 
   TVuvCustomWebBrowser* WebControl() const { return FWebControl; }
+  // The control's hooks and state for its back end; null without a control.
+  TVuvWebBrowserDelegate* Delegate() const;
   const String& FullCacheFolderName() const { return FFullCacheFolderName; }
   // Recomputes the user-data folder from the cache folder and its name.
   void UpdateFullCacheFolderName();

@@ -13,7 +13,6 @@ namespace {
 class TestBrowser : public TVuvWebBrowser {
  public:
   using TVuvWebBrowser::TVuvWebBrowser;
-  using TVuvCustomWebBrowser::DoInitialized;
   using TVuvCustomWebBrowser::GetBrowserVersion;
   using TVuvCustomWebBrowser::GetContainsFullScreenElement;
   using TVuvCustomWebBrowser::GetDocumentTitle;
@@ -137,21 +136,21 @@ TEST_F(ControlTest, InitializedIsRaisedOncePerInitialization) {
     ++raised;
   };
   EXPECT_FALSE(browser->Initialized());
-  browser->DoInitialized();
-  browser->DoInitialized();
+  BackEndOf(browser)->Delegate()->DoInitialized();
+  BackEndOf(browser)->Delegate()->DoInitialized();
   EXPECT_TRUE(browser->Initialized());
   EXPECT_EQ(raised, 1);
   browser->DeInitialize();
   EXPECT_FALSE(browser->Initialized());
-  browser->DoInitialized();
+  BackEndOf(browser)->Delegate()->DoInitialized();
   EXPECT_EQ(raised, 2);
 
   // Assigned after the engine became ready: not raised retroactively.
   auto* late = new TestBrowser(nullptr);
-  late->DoInitialized();
+  BackEndOf(late)->Delegate()->DoInitialized();
   int lateRaised = 0;
   late->OnInitialized = [&](TObject*) { ++lateRaised; };
-  late->DoInitialized();
+  BackEndOf(late)->Delegate()->DoInitialized();
   EXPECT_EQ(lateRaised, 1);  // the first initialization had no handler, so the flag was never set
   late->Free();
   browser->Free();
@@ -162,7 +161,7 @@ TEST_F(ControlTest, DoInitializedSubscribesConsoleThenAppliesSettingsInOrder) {
   auto* browser = new TestBrowser(nullptr);
   FakeBackEnd* backEnd = BackEndOf(browser);
   backEnd->ClearCalls();
-  browser->DoInitialized();
+  BackEndOf(browser)->Delegate()->DoInitialized();
   EXPECT_EQ(backEnd->CallTexts(),
             (std::vector<String>{u"SubscribeConsoleEvents()", u"SetEnableAcceleratorKeys(true)",
                                  u"SetEnableContextMenu(true)", u"SetEnableShowDebugConsole(true)",
@@ -187,7 +186,7 @@ TEST_F(ControlTest, SettingsPathsBeforeAndAfterInitialization) {
   browser->SetEnableContextMenu(false);
   browser->SetEnableShowDebugConsole(false);
   settings->SetEnableAcceleratorKeys(false);
-  browser->DoInitialized();
+  BackEndOf(browser)->Delegate()->DoInitialized();
   EXPECT_FALSE(backEnd->State.EnableContextMenu);
   EXPECT_TRUE(backEnd->State.EnableShowDebugConsole);
   EXPECT_FALSE(backEnd->State.EnableAcceleratorKeys);
@@ -245,7 +244,7 @@ TEST_F(ControlTest, ParentChangeAndWindowRecreationReinitialize) {
   EXPECT_EQ(calls[0], u"DeInitialize()");
   EXPECT_EQ(calls[1], u"Initialize()");
 
-  browser->DoInitialized();
+  BackEndOf(browser)->Delegate()->DoInitialized();
   EXPECT_EQ(raised, 1);
   // Re-creating the window tears the engine down and starts it again; the
   // next ready engine raises OnInitialized a second time.
@@ -254,7 +253,7 @@ TEST_F(ControlTest, ParentChangeAndWindowRecreationReinitialize) {
   EXPECT_FALSE(browser->Initialized());
   EXPECT_EQ(backEnd->CallCount(u"DeInitialize"), 1);
   EXPECT_EQ(backEnd->CallCount(u"Initialize"), 1);
-  browser->DoInitialized();
+  BackEndOf(browser)->Delegate()->DoInitialized();
   EXPECT_EQ(raised, 2);
   form->Free();
 }
@@ -330,7 +329,7 @@ TEST_F(ControlTest, QueuedScriptsRunOneAtATimeWhileInitialized) {
   ScopedFakeService service;
   auto* browser = new TestBrowser(nullptr);
   FakeBackEnd* backEnd = BackEndOf(browser);
-  browser->DoInitialized();
+  BackEndOf(browser)->Delegate()->DoInitialized();
   std::vector<String> results;
   auto collect = [&](const String& r) { results.push_back(r); };
   browser->ExecuteJavaScript(u"first", collect);
