@@ -2,6 +2,7 @@
 
 #include "browser/control/custom_web_browser.h"
 #include "edge/host/profile_claims.h"
+#include "edge/sinks/script_completed_handler.h"
 #include "runtime/com/task_memory.h"
 #include "runtime/system/files.h"
 #include "vcl/classes/memory_stream.h"
@@ -164,8 +165,16 @@ void TVuvWinWebBrowser::CloseForm() {
   if (FWebControl) Delegate()->DoCloseForm();
 }
 
-void TVuvWinWebBrowser::ExecuteJavaScript(const String&, const TVuvWebBrowserJavaScriptCompleteEvent&,
-                                          const TNotifyEvent&) {}
+// Without a view the request is lost: neither the completion nor the
+// callback ever runs.
+void TVuvWinWebBrowser::ExecuteJavaScript(const String& AScript,
+                                          const TVuvWebBrowserJavaScriptCompleteEvent& ACompleteEvent,
+                                          const TNotifyEvent& ACallback) {
+  if (!FWebBrowserWebView2) return;
+  ComPtr<TCoreWebView2ExecuteScriptCompletedHandler> handler(
+      new TCoreWebView2ExecuteScriptCompletedHandler(FLink, ACompleteEvent, ACallback));
+  FWebBrowserWebView2->ExecuteScript(AScript.c_str(), handler.Get());
+}
 
 void TVuvWinWebBrowser::CaptureScreenShot() {}
 void TVuvWinWebBrowser::ShowDebugConsole() {}

@@ -5,6 +5,7 @@
 // end's notifications into its events. Without a back end every operation does
 // nothing and every query answers its empty value.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -196,7 +197,8 @@ class TVuvCustomWebBrowser : public TVuvCustomControl,
   // State the back end reads.
   bool Initialized() const override { return FInitialized; }
   bool CanDestroyDispatch() const override { return FCanDestroyDispatch; }
-  bool Ready() const override { return FReady; }
+  // Read by the document-ready thread while the user-interface thread writes it.
+  bool Ready() const override { return FReady.load(); }
   // The back end, for the back end's own companions; null without one.
   IVuvCustomWebBrowser* WebBrowser() const { return FWebBrowser.Get(); }
 
@@ -283,6 +285,13 @@ class TVuvCustomWebBrowser : public TVuvCustomControl,
     return FWebBrowser ? FWebBrowser.template As<I>() : ComPtr<I>();
   }
   void DocumentReadyStateThreadTerminated(TObject* Sender);
+  // ProcessNextScript as the queue's callback; it does nothing once this
+  // control is gone.
+  TNotifyEvent NextScriptCallback();
+
+  // Cleared when the control goes: closures the back end runs later (script
+  // results, readiness answers) hold it instead of the control.
+  const std::shared_ptr<TVuvCustomWebBrowser*> FLiveLink;
 
   bool FInitializeEventCalled = false;
   bool FDesigntimeEnabled = true;
@@ -290,7 +299,9 @@ class TVuvCustomWebBrowser : public TVuvCustomControl,
   String FSyncValue;
   bool FSyncValueExecuted = false;
   bool FThreadDone = false;
-  bool FReady = false;
+  std::atomic<bool> FReady = false;
+  // A readiness poll is waiting for the engine's answer.
+  bool FReadyPollInFlight = false;
   bool FInitialized = false;
   TVuvScriptList* FScriptList = nullptr;
   TVuvWebBrowserDocumentReadyStateThread* FDocumentReadyStateThread = nullptr;

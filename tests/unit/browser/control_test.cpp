@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "browser/control/web_browser.h"
 #include "browser/services/platform_services.h"
 #include "browser/settings/web_browser_settings.h"
@@ -371,6 +373,71 @@ TEST_F(ControlTest, SyncScriptWaitsWhileDispatchingMessages) {
   ASSERT_TRUE(runtime::PostTask(GetCurrentThreadId(), [backEnd] { backEnd->CompleteNextScript(u"42"); }));
   EXPECT_EQ(browser->ExecuteJavaScriptSync(u"6*7"), u"42");
   browser->Free();
+}
+
+// A control that asks the page for its client identifier too.
+class TIdentifyingBrowser : public TVuvWebBrowser {
+ public:
+  using TVuvWebBrowser::TVuvWebBrowser;
+
+ protected:
+  bool UseClientIdentifierCheck() override { return true; }
+};
+
+TEST_F(ControlTest, ReadinessAnswersSetTheReadyFlagOnlyForComplete) {
+  ScopedFakeService service;
+  auto* browser = new TestBrowser(nullptr);
+  const struct {
+    const char16_t* answer;
+    bool ready;
+  } cases[] = {{u"\"complete\"", true}, {u"COMPLETE", true},   {u"\"Complete\"", true}, {u"\"interactive\"", false},
+               {u"\"loading\"", false},  {u"null", false},      {u"", false}};
+  for (const auto& c : cases) {
+    browser->Navigate(u"http://127.0.0.1/");  // clears the flag
+    browser->DoCheckReadyState(c.answer);
+    EXPECT_EQ(browser->Ready(), c.ready) << runtime::ToUtf8(c.answer);
+  }
+  browser->Free();
+}
+
+TEST_F(ControlTest, WithTheClientIdentifierCheckACompleteDocumentWaitsForUnknown) {
+  ScopedFakeService service;
+  auto* browser = new TIdentifyingBrowser(nullptr);
+  FakeBackEnd* backEnd = BackEndOf(browser);
+  backEnd->Delegate()->DoInitialized();
+  for (const auto& [identifier, ready] : {std::pair{u"null", false}, std::pair{u"\"Unknown\"", true}}) {
+    browser->CheckApplicationInitialized();
+    ASSERT_EQ(backEnd->PendingScriptCount(), 1);
+    EXPECT_EQ(backEnd->PendingScript(0).Script, u"document.readyState");
+    ASSERT_TRUE(backEnd->CompleteNextScript(u"\"complete\""));
+    ASSERT_EQ(backEnd->PendingScriptCount(), 1);
+    EXPECT_EQ(backEnd->PendingScript(0).Script, u"window.VEZIZEDaruClientIdentifier");
+    browser->CheckApplicationInitialized();
+    EXPECT_EQ(backEnd->PendingScriptCount(), 1) << "the identifier's answer still ends the poll in flight";
+    ASSERT_TRUE(backEnd->CompleteNextScript(identifier));
+    EXPECT_EQ(browser->Ready(), ready);
+  }
+  browser->Free();
+}
+
+TEST_F(ControlTest, ClosuresTheBackEndRunsAfterTheControlIsGoneReachNothing) {
+  ScopedFakeService service;
+  auto* browser = new TestBrowser(nullptr);
+  // Held here, the back end outlives its control with its scripts pending.
+  ComPtr<IVuvCustomWebBrowser> keep(browser->WebBrowser());
+  FakeBackEnd* backEnd = BackEndOf(browser);
+  backEnd->Delegate()->DoInitialized();
+  int hostCompletions = 0;
+  browser->ExecuteJavaScript(u"first", [&](const String&) { ++hostCompletions; });
+  browser->ExecuteJavaScript(u"second", [&](const String&) { ++hostCompletions; });
+  browser->CheckApplicationInitialized();
+  ASSERT_EQ(backEnd->PendingScriptCount(), 1);
+  browser->Free();
+  // The head's result: the host's own closure runs, the queue's callback
+  // finds no control and starts nothing.
+  ASSERT_TRUE(backEnd->CompleteNextScript(u"1"));
+  EXPECT_EQ(hostCompletions, 1);
+  EXPECT_EQ(backEnd->PendingScriptCount(), 0);
 }
 
 TEST_F(ControlTest, BridgeCommunicationLayerText) {
