@@ -246,6 +246,15 @@ HRESULT TVuvWinWebBrowserEvents::WebResourceRequested(TVuvWinWebBrowser* AWebBro
   return result;
 }
 
+HRESULT TVuvWinWebBrowserEvents::WebMessageReceived(TVuvWinWebBrowser* AWebBrowser, ICoreWebView2*,
+                                                    ICoreWebView2WebMessageReceivedEventArgs* args) {
+  TVuvWebBrowserWebMessageReceivedParams Params;
+  Params.Source = ReadText(args, &ICoreWebView2WebMessageReceivedEventArgs::get_Source);
+  Params.WebMessageAsJSON = ReadText(args, &ICoreWebView2WebMessageReceivedEventArgs::get_WebMessageAsJson);
+  if (TVuvWebBrowserDelegate* delegate = DelegateOf(AWebBrowser)) delegate->DoWebMessageReceived(Params);
+  return S_OK;
+}
+
 HRESULT TVuvWinWebBrowserEvents::AcceleratorKeyPressed(TVuvWinWebBrowser* AWebBrowser, ICoreWebView2Controller*,
                                                        ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
   TVuvCustomWebBrowser* control = ControlOf(AWebBrowser);

@@ -42,6 +42,10 @@ class TVuvWinWebBrowserEvents {
                                      ICoreWebView2ScriptDialogOpeningEventArgs* args);
   static HRESULT WebResourceRequested(TVuvWinWebBrowser* AWebBrowser, ICoreWebView2* sender,
                                       ICoreWebView2WebResourceRequestedEventArgs* args);
+  // The record's fields stay empty where the engine's getters fail; what the
+  // handler changes in it goes nowhere.
+  static HRESULT WebMessageReceived(TVuvWinWebBrowser* AWebBrowser, ICoreWebView2* sender,
+                                    ICoreWebView2WebMessageReceivedEventArgs* args);
   static HRESULT AcceleratorKeyPressed(TVuvWinWebBrowser* AWebBrowser, ICoreWebView2Controller* sender,
                                        ICoreWebView2AcceleratorKeyPressedEventArgs* args);
   // A message page script wrote into the host object "bridge": the control
