@@ -221,11 +221,6 @@ void TVuvWinWebBrowser::PrintToPDFStream() {}
 void TVuvWinWebBrowser::PrintToPDF(const String&, const TVuvWebBrowserPrintSettings&) {}
 void TVuvWinWebBrowser::PrintToPDF(const String&) {}
 
-void TVuvWinWebBrowser::SubscribeDevtools(const String&) {}
-void TVuvWinWebBrowser::CallDevToolsProtocolMethod(const String&, const String&) {}
-void TVuvWinWebBrowser::EnableDevToolsDomain(const String&, const String&) {}
-void TVuvWinWebBrowser::DisableDevToolsDomain(const String&) {}
-void TVuvWinWebBrowser::SubscribeConsoleEvents() {}
 void TVuvWinWebBrowser::CancelDownload(TVuvWebBrowserDownload*) {}
 void TVuvWinWebBrowser::PauseDownload(TVuvWebBrowserDownload*) {}
 void TVuvWinWebBrowser::ResumeDownload(TVuvWebBrowserDownload*) {}

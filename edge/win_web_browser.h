@@ -61,6 +61,14 @@ class TVuvWinWebBrowser
   void HandleGotFocus();
   void HandleLostFocus();
 
+  // DevTools: adds a sink for AEventName to the web view's receiver after
+  // enabling its domain; AInternal picks the console capture's sink.
+  void SubscribeDevToolsEvent(const String& AEventName, bool AInternal);
+  // A console event of the capture: raised as OnGetConsoleMessage.
+  void HandleConsoleEvent(const String& AEventName, const String& AJSON);
+  void DevToolsMethodCompleted(const String& AMethodName, const String& AJSON);
+  void DevToolsEventReceived(const String& AEventName, const String& AJSON);
+
   // What the engine callbacks hold instead of the back end itself.
   const TVuvWinWebBrowserLink& Link() const { return FLink; }
   bool IsInitializing() const { return FIsInitializing; }
