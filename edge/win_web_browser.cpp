@@ -1,6 +1,7 @@
 #include "edge/win_web_browser.h"
 
 #include "browser/control/custom_web_browser.h"
+#include "edge/file_address.h"
 #include "edge/host/profile_claims.h"
 #include "edge/sinks/script_completed_handler.h"
 #include "runtime/com/task_memory.h"
@@ -143,7 +144,8 @@ void TVuvWinWebBrowser::Navigate() { Navigate(FURL); }
 void TVuvWinWebBrowser::LoadHTML(const String& AHTML) {
   if (FWebBrowserWebView2) FWebBrowserWebView2->NavigateToString(AHTML.c_str());
 }
-void TVuvWinWebBrowser::LoadFile(const String& AFile) { Navigate(AFile); }
+// A file path becomes its address; an address is taken as it is.
+void TVuvWinWebBrowser::LoadFile(const String& AFile) { Navigate(FileAddress(AFile)); }
 void TVuvWinWebBrowser::GoForward() {
   if (FWebBrowserWebView2) FWebBrowserWebView2->GoForward();
 }
