@@ -232,6 +232,9 @@ class TVuvWinWebBrowser
       FEventTokenCCM{}, FEventTokenDCL{}, FEventTokenCL{}, FEventTokenCFSEC{}, FEventTokenDTC{}, FEventTokenFNS{},
       FEventTokenFNC{}, FEventTokenHC{}, FEventTokenNWR{}, FEventTokenPR{}, FEventTokenPF{}, FEventTokenSDO{},
       FEventTokenSC{}, FEventTokenWMR{}, FEventTokenWRR{}, FEventTokenWCR{}, FEventTokenZFC{}, FEventTokenDS{};
+  // The receivers of the DevTools subscriptions, kept while the web view
+  // lives: an event reaches a subscription only while its receiver exists.
+  std::vector<ComPtr<ICoreWebView2DevToolsProtocolEventReceiver>> FDevToolsReceivers;
   // Cleared when this back end goes, so late engine callbacks find nothing.
   TVuvWinWebBrowserLink FLink;
 };

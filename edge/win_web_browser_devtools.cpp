@@ -2,6 +2,8 @@
 // subscriptions, the domains they enable, and the console capture every
 // initialization starts.
 
+#include <utility>
+
 #include "browser/control/custom_web_browser.h"
 #include "edge/devtools/console_messages.h"
 #include "edge/sinks/devtools_sinks.h"
@@ -53,7 +55,9 @@ void TVuvWinWebBrowser::SubscribeDevToolsEvent(const String& AEventName, bool AI
                 : new TCoreWebView2DevToolsProtocolEventReceivedEventHandler(FLink, AEventName));
   // The registration lasts as long as the web view; its token is not kept.
   EventRegistrationToken token{};
-  receiver->add_DevToolsProtocolEventReceived(sink.Get(), &token);
+  if (SUCCEEDED(receiver->add_DevToolsProtocolEventReceived(sink.Get(), &token))) {
+    FDevToolsReceivers.push_back(std::move(receiver));
+  }
 }
 
 void TVuvWinWebBrowser::EnableDevToolsDomain(const String& AEventName, const String& AParametersAsJSON) {

@@ -236,6 +236,8 @@ void TVuvWinWebBrowser::DeInitialize() {
   FreeAndNil(FImageStream);
   FreeAndNil(FBodyStream);
   if (FWebBrowserWebView2) RemoveEvents();
+  // The subscriptions end with the web view.
+  FDevToolsReceivers.clear();
   if (FWebBrowserController) {
     FWebBrowserController->put_IsVisible(FALSE);
     FWebBrowserController->remove_AcceleratorKeyPressed(FEventTokenA);
