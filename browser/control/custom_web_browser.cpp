@@ -197,8 +197,10 @@ void TVuvCustomWebBrowser::ProcessNextScript(TObject*) {
 }
 
 TNotifyEvent TVuvCustomWebBrowser::NextScriptCallback() {
-  return [link = FLiveLink](TObject* Sender) {
-    if (TVuvCustomWebBrowser* self = *link) self->ProcessNextScript(Sender);
+  return [link = FLiveLink, generation = FScriptGeneration](TObject* Sender) {
+    TVuvCustomWebBrowser* self = *link;
+    // A result of an engine that has gone since belongs to a queue that went with it.
+    if (self && self->FScriptGeneration == generation) self->ProcessNextScript(Sender);
   };
 }
 
@@ -238,8 +240,11 @@ void TVuvCustomWebBrowser::Initialize() {
 
 void TVuvCustomWebBrowser::DeInitialize() {
   FInitialized = false;
-  // A poll in flight on the engine that goes now never answers.
+  // Scripts in flight on the engine that goes now never answer: the queue
+  // would wait behind them for good once a new engine is up.
   FReadyPollInFlight = false;
+  FScriptList->Clear();
+  ++FScriptGeneration;
   FInitializeEventCalled = false;
   if (FWebBrowser) FWebBrowser->DeInitialize();
 }

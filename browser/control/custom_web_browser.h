@@ -302,6 +302,8 @@ class TVuvCustomWebBrowser : public TVuvCustomControl,
   std::atomic<bool> FReady = false;
   // A readiness poll is waiting for the engine's answer.
   bool FReadyPollInFlight = false;
+  // Counts the engines the queue has outlived (each DeInitialize).
+  int FScriptGeneration = 0;
   bool FInitialized = false;
   TVuvScriptList* FScriptList = nullptr;
   TVuvWebBrowserDocumentReadyStateThread* FDocumentReadyStateThread = nullptr;

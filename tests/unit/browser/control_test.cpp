@@ -351,6 +351,31 @@ TEST_F(ControlTest, QueuedScriptsRunOneAtATimeWhileInitialized) {
   browser->Free();
 }
 
+TEST_F(ControlTest, AQueueInFlightOnAnEngineThatWentDoesNotBlockTheNextEngine) {
+  ScopedFakeService service;
+  auto* browser = new TestBrowser(nullptr);
+  FakeBackEnd* backEnd = BackEndOf(browser);
+  backEnd->Delegate()->DoInitialized();
+  std::vector<String> results;
+  auto collect = [&](const String& r) { results.push_back(r); };
+  browser->ExecuteJavaScript(u"old head", collect);
+  browser->ExecuteJavaScript(u"old waiting", collect);
+  browser->DeInitialize();
+  backEnd->Delegate()->DoInitialized();
+  browser->ExecuteJavaScript(u"new", collect);
+  ASSERT_EQ(backEnd->PendingScriptCount(), 2);
+  EXPECT_EQ(backEnd->PendingScript(1).Script, u"new") << "started at once, not behind the old head";
+  // The old engine's late answer moves nothing in the new queue.
+  ASSERT_TRUE(backEnd->CompleteNextScript(u"1"));
+  ASSERT_EQ(backEnd->PendingScriptCount(), 1);
+  ASSERT_TRUE(backEnd->CompleteNextScript(u"2"));
+  EXPECT_EQ(results, (std::vector<String>{u"1", u"2"}));
+  browser->ExecuteJavaScript(u"next", collect);
+  ASSERT_EQ(backEnd->PendingScriptCount(), 1);
+  EXPECT_EQ(backEnd->PendingScript(0).Script, u"next");
+  browser->Free();
+}
+
 TEST_F(ControlTest, QueuedScriptsBeforeInitializationAreDiscarded) {
   ScopedFakeService service;
   auto* browser = new TestBrowser(nullptr);
