@@ -25,6 +25,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A control that also waits for the page's client to identify itself.
+class TIdentifyingBrowser : public TVuvWebBrowser {
+ public:
+  using TVuvWebBrowser::TVuvWebBrowser;
+
+ protected:
+  bool UseClientIdentifierCheck() override { return true; }
+};
+
 class ControlOnEngine : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -110,6 +119,30 @@ TEST_F(ControlOnEngine, DocumentCompleteIsRaisedOncePerStartForARealPage) {
   browser_->StartDocumentReadyStateThread();
   ASSERT_TRUE(PumpMessagesUntil([&] { return documentComplete == 2; }, 30s));
   browser_->StopDocumentReadyStateThread();
+}
+
+TEST_F(ControlOnEngine, WithTheClientIdentifierCheckOnlyAnIdentifiedPageIsComplete) {
+  site_.Page("/identified.html", "<title>Identified</title><script>window.VEZIZEDaruClientIdentifier = 'Unknown';</script>");
+  auto* identifying = new TIdentifyingBrowser(form_);
+  identifying->SetCacheFolderName(u"Identifying");
+  bool up = false;
+  int documentComplete = 0;
+  identifying->OnInitialized = [&](TObject*) { up = true; };
+  identifying->OnDocumentComplete = [&](TObject*) { ++documentComplete; };
+  identifying->SetBounds(0, 0, 320, 240);
+  identifying->SetParent(form_);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return up; }, 30s)) << "the second engine did not come up";
+
+  identifying->Navigate(runtime::FromUtf8(site_.Url("/page.html")));
+  identifying->StartDocumentReadyStateThread();
+  PumpMessagesUntil([] { return false; }, 1500ms);
+  EXPECT_EQ(identifying->ExecuteJavaScriptSync(u"document.title"), u"\"Page\"");
+  EXPECT_EQ(documentComplete, 0) << "a complete page without the identifier is not ready";
+
+  identifying->Navigate(runtime::FromUtf8(site_.Url("/identified.html")));
+  identifying->StartDocumentReadyStateThread();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return documentComplete == 1; }, 30s));
+  identifying->StopDocumentReadyStateThread();
 }
 
 TEST_F(ControlOnEngine, ConsoleLogGivesOneVerboseEntryWithItsFirstArgument) {
