@@ -1,9 +1,9 @@
 #pragma once
-// What each navigation, page and keyboard event of the engine does in the
-// back end: read the engine's arguments (a failed getter leaves the field's
-// default), raise the control's event, and write back only what the handler
-// may change. Each takes the back end, which may be null (the event then
-// reaches no control).
+// What each navigation, page, web-message and keyboard event of the engine
+// does in the back end: read the engine's arguments (a failed getter leaves
+// the field's default), raise the control's event, and write back only what
+// the handler may change. Each takes the back end, which may be null (the
+// event then reaches no control).
 
 #include "engine/public/webview2.h"
 #include "runtime/text/ustring.h"

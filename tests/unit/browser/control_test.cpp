@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <utility>
 
 #include "browser/control/web_browser.h"
@@ -463,6 +464,22 @@ TEST_F(ControlTest, ClosuresTheBackEndRunsAfterTheControlIsGoneReachNothing) {
   ASSERT_TRUE(backEnd->CompleteNextScript(u"1"));
   EXPECT_EQ(hostCompletions, 1);
   EXPECT_EQ(backEnd->PendingScriptCount(), 0);
+}
+
+TEST_F(ControlTest, ASyncWaitWhoseControlIsFreedMeanwhileAnswersEmptyAtOnce) {
+  ScopedFakeService service;
+  auto* browser = new TestBrowser(nullptr);
+  ComPtr<IVuvCustomWebBrowser> keep(browser->WebBrowser());
+  FakeBackEnd* backEnd = BackEndOf(browser);
+  MSG msg;
+  PeekMessageW(&msg, 0, 0, 0, PM_NOREMOVE);
+  // A handler run inside the wait frees the control; the late result then
+  // finds no control to write into.
+  ASSERT_TRUE(runtime::PostTask(GetCurrentThreadId(), [browser] { browser->Free(); }));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(browser->ExecuteJavaScriptSync(u"6*7"), u"");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "the wait ended with the control";
+  ASSERT_TRUE(backEnd->CompleteNextScript(u"42"));
 }
 
 TEST_F(ControlTest, BridgeCommunicationLayerText) {
