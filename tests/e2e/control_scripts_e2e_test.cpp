@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "browser/control/web_browser.h"
@@ -72,7 +73,14 @@ class ControlOnEngine : public ::testing::Test {
     return ::testing::AssertionFailure() << "no completion for " << url;
   }
 
-  test_support::LocalSite site_;
+  // "/slow.html" answers only after kSlowAnswer.
+  static constexpr auto kSlowAnswer = 4s;
+  test_support::LocalSite site_{[](httplib::Server& server) {
+    server.Get("/slow.html", [](const httplib::Request&, httplib::Response& response) {
+      std::this_thread::sleep_for(kSlowAnswer);
+      response.set_content("<title>Slow</title>", "text/html");
+    });
+  }};
   std::unique_ptr<TUnitScope> units_;
   TForm* form_ = nullptr;
   TVuvWebBrowser* browser_ = nullptr;
@@ -239,6 +247,19 @@ TEST_F(ControlOnEngine, DISABLED_AMessageThePagePostsArrivesWithItsSource) {
   ASSERT_TRUE(PumpMessagesUntil([&] { return !messages.empty(); }, 30s));
   EXPECT_EQ(runtime::ToUtf8(messages[0].Source), site_.Url("/page.html"));
   EXPECT_EQ(messages[0].WebMessageAsJSON, uR"({"kind":"hello","n":[1,2]})");
+}
+
+TEST_F(ControlOnEngine, StopLoadingEndsANavigationWaitingForItsPage) {
+  ASSERT_TRUE(Load(site_.Url("/page.html")));
+  completions_.clear();
+  const auto start = std::chrono::steady_clock::now();
+  browser_->Navigate(runtime::FromUtf8(site_.Url("/slow.html")));
+  PumpMessagesUntil([] { return false; }, 500ms);  // the request is on its way
+  browser_->StopLoading();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return !completions_.empty(); }, 30s));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kSlowAnswer) << "ended by the stop, not by the answer";
+  EXPECT_EQ(completions_.front(), site_.Url("/slow.html") + " failed");
+  EXPECT_EQ(browser_->ExecuteJavaScriptSync(u"document.title"), u"\"Page\"");
 }
 
 TEST_F(ControlOnEngine, LoadFileShowsAFileWhosePathHasASpace) {
