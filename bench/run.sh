@@ -5,13 +5,16 @@
 #
 # engine_bench: the protocol's round trips (start, evaluate, navigate), and
 # the memory the browser's processes keep per script over 100,000 scripts.
+# control_bench: a script's round trip through the control and its back end
+# (ExecuteJavaScript and ExecuteJavaScriptSync) against the same floor.
 # frames_bench: the view on a display (frames per second, a click's time to
 # the screen), for frames taken from the browser's screencast and for pages
 # drawing into windows of their own (the engine's way on X11, counted as the
 # display's damage reports); without DISPLAY it runs on a private Xvfb server.
 #
 # Usage: bench/run.sh [engine_bench arguments, e.g. --benchmark_filter=Start]
-#   VUV_BENCH=engine runs only engine_bench, VUV_BENCH=frames only the
+#   VUV_BENCH=engine runs only engine_bench, VUV_BENCH=control only
+#   control_bench, VUV_BENCH=frames only the
 #   screencast view's benchmarks, VUV_BENCH=windows only the own-window ones
 #   (default: all); FRAMES_BENCH_ARGS holds frames_bench's own arguments (a
 #   --benchmark_filter there wins over the one VUV_BENCH picks).
@@ -20,22 +23,26 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 which="${VUV_BENCH:-all}"
 case "$which" in
-  all | engine | frames | windows) ;;
+  all | engine | control | frames | windows) ;;
   *)
-    echo "bench/run.sh: VUV_BENCH is engine, frames or windows (or unset for all), not '$which'" >&2
+    echo "bench/run.sh: VUV_BENCH is engine, control, frames or windows (or unset for all), not '$which'" >&2
     exit 2
     ;;
 esac
 bash scripts/setup-debian.sh
 build="${BUILD_DIR:-build-bench}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVUV_BUILD_BENCH=ON
-cmake --build "$build" --target engine_bench frames_bench engine_loader
+cmake --build "$build" --target engine_bench control_bench frames_bench engine_loader
 
 if [ "$which" = all ] || [ "$which" = engine ]; then
   "$build/bench/engine_bench" "$@"
 fi
 
-if [ "$which" != engine ]; then
+if [ "$which" = all ] || [ "$which" = control ]; then
+  "$build/bench/control_bench"
+fi
+
+if [ "$which" != engine ] && [ "$which" != control ]; then
   frames_args=()
   case "$which" in
     frames) frames_args+=("--benchmark_filter=^(Floor|Ours)_") ;;

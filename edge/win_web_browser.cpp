@@ -1,7 +1,9 @@
 #include "edge/win_web_browser.h"
 
 #include "browser/control/custom_web_browser.h"
+#include "edge/file_address.h"
 #include "edge/host/profile_claims.h"
+#include "edge/sinks/script_completed_handler.h"
 #include "runtime/com/task_memory.h"
 #include "runtime/system/files.h"
 #include "vcl/classes/memory_stream.h"
@@ -39,6 +41,8 @@ TVuvWinWebBrowser::~TVuvWinWebBrowser() {
   FreeAndNil(FImageStream);
   FreeAndNil(FBodyStream);
 }
+
+TVuvWebBrowserDelegate* TVuvWinWebBrowser::Delegate() const { return FWebControl; }
 
 // Stored values.
 void TVuvWinWebBrowser::SetURL(const String& AValue) { FURL = AValue; }
@@ -140,7 +144,8 @@ void TVuvWinWebBrowser::Navigate() { Navigate(FURL); }
 void TVuvWinWebBrowser::LoadHTML(const String& AHTML) {
   if (FWebBrowserWebView2) FWebBrowserWebView2->NavigateToString(AHTML.c_str());
 }
-void TVuvWinWebBrowser::LoadFile(const String& AFile) { Navigate(AFile); }
+// A file path becomes its address; an address is taken as it is.
+void TVuvWinWebBrowser::LoadFile(const String& AFile) { Navigate(FileAddress(AFile)); }
 void TVuvWinWebBrowser::GoForward() {
   if (FWebBrowserWebView2) FWebBrowserWebView2->GoForward();
 }
@@ -159,11 +164,19 @@ bool TVuvWinWebBrowser::CanGoForward() {
 }
 
 void TVuvWinWebBrowser::CloseForm() {
-  if (FWebControl) FWebControl->DoCloseForm();
+  if (FWebControl) Delegate()->DoCloseForm();
 }
 
-void TVuvWinWebBrowser::ExecuteJavaScript(const String&, const TVuvWebBrowserJavaScriptCompleteEvent&,
-                                          const TNotifyEvent&) {}
+// Without a view the request is lost: neither the completion nor the
+// callback ever runs.
+void TVuvWinWebBrowser::ExecuteJavaScript(const String& AScript,
+                                          const TVuvWebBrowserJavaScriptCompleteEvent& ACompleteEvent,
+                                          const TNotifyEvent& ACallback) {
+  if (!FWebBrowserWebView2) return;
+  ComPtr<TCoreWebView2ExecuteScriptCompletedHandler> handler(
+      new TCoreWebView2ExecuteScriptCompletedHandler(FLink, ACompleteEvent, ACallback));
+  FWebBrowserWebView2->ExecuteScript(AScript.c_str(), handler.Get());
+}
 
 void TVuvWinWebBrowser::CaptureScreenShot() {}
 void TVuvWinWebBrowser::ShowDebugConsole() {}
@@ -210,11 +223,6 @@ void TVuvWinWebBrowser::PrintToPDFStream() {}
 void TVuvWinWebBrowser::PrintToPDF(const String&, const TVuvWebBrowserPrintSettings&) {}
 void TVuvWinWebBrowser::PrintToPDF(const String&) {}
 
-void TVuvWinWebBrowser::SubscribeDevtools(const String&) {}
-void TVuvWinWebBrowser::CallDevToolsProtocolMethod(const String&, const String&) {}
-void TVuvWinWebBrowser::EnableDevToolsDomain(const String&, const String&) {}
-void TVuvWinWebBrowser::DisableDevToolsDomain(const String&) {}
-void TVuvWinWebBrowser::SubscribeConsoleEvents() {}
 void TVuvWinWebBrowser::CancelDownload(TVuvWebBrowserDownload*) {}
 void TVuvWinWebBrowser::PauseDownload(TVuvWebBrowserDownload*) {}
 void TVuvWinWebBrowser::ResumeDownload(TVuvWebBrowserDownload*) {}

@@ -14,6 +14,7 @@
 #include "vcl/system/object.h"
 
 class TVuvCustomWebBrowser;
+class TVuvWebBrowserDelegate;
 class TMemoryStream;
 class TVuvObjectDispatch;
 class TProfileFolderClaim;
@@ -32,6 +33,8 @@ class TVuvWinWebBrowser
   ~TVuvWinWebBrowser() override;
 
   TVuvCustomWebBrowser* WebControl() const { return FWebControl; }
+  // The control's hooks and state for its back end; null without a control.
+  TVuvWebBrowserDelegate* Delegate() const;
   const String& FullCacheFolderName() const { return FFullCacheFolderName; }
   // Recomputes the user-data folder from the cache folder and its name.
   void UpdateFullCacheFolderName();
@@ -57,6 +60,14 @@ class TVuvWinWebBrowser
   HRESULT HandleControllerCompleted(HRESULT errorCode, ICoreWebView2Controller* createdController);
   void HandleGotFocus();
   void HandleLostFocus();
+
+  // DevTools: adds a sink for AEventName to the web view's receiver after
+  // enabling its domain; AInternal picks the console capture's sink.
+  void SubscribeDevToolsEvent(const String& AEventName, bool AInternal);
+  // A console event of the capture: raised as OnGetConsoleMessage.
+  void HandleConsoleEvent(const String& AEventName, const String& AJSON);
+  void DevToolsMethodCompleted(const String& AMethodName, const String& AJSON);
+  void DevToolsEventReceived(const String& AEventName, const String& AJSON);
 
   // What the engine callbacks hold instead of the back end itself.
   const TVuvWinWebBrowserLink& Link() const { return FLink; }
@@ -221,6 +232,9 @@ class TVuvWinWebBrowser
       FEventTokenCCM{}, FEventTokenDCL{}, FEventTokenCL{}, FEventTokenCFSEC{}, FEventTokenDTC{}, FEventTokenFNS{},
       FEventTokenFNC{}, FEventTokenHC{}, FEventTokenNWR{}, FEventTokenPR{}, FEventTokenPF{}, FEventTokenSDO{},
       FEventTokenSC{}, FEventTokenWMR{}, FEventTokenWRR{}, FEventTokenWCR{}, FEventTokenZFC{}, FEventTokenDS{};
+  // The receivers of the DevTools subscriptions, kept while the web view
+  // lives: an event reaches a subscription only while its receiver exists.
+  std::vector<ComPtr<ICoreWebView2DevToolsProtocolEventReceiver>> FDevToolsReceivers;
   // Cleared when this back end goes, so late engine callbacks find nothing.
   TVuvWinWebBrowserLink FLink;
 };

@@ -126,7 +126,7 @@ HRESULT TVuvWinWebBrowser::HandleControllerCompleted(HRESULT errorCode, ICoreWeb
       LoadInitializedPage();
       Navigate();
       UpdateVisible();
-      if (FWebControl) FWebControl->DoInitialized();
+      if (FWebControl) Delegate()->DoInitialized();
       result = S_OK;
     }
   }
@@ -139,7 +139,7 @@ HRESULT TVuvWinWebBrowser::HandleControllerCompleted(HRESULT errorCode, ICoreWeb
 void TVuvWinWebBrowser::ReportInitializationFailed(HRESULT errorCode) {
   // A failed start is otherwise silent once the creation call has returned;
   // the host hears of it at once instead of waiting for a page that never comes.
-  if (FWebControl && !FWebControl->IsDesignTime()) FWebControl->DoInitializationFailed(errorCode);
+  if (FWebControl && !FWebControl->IsDesignTime()) Delegate()->DoInitializationFailed(errorCode);
 }
 
 void TVuvWinWebBrowser::RegisterEvents() {
@@ -236,6 +236,8 @@ void TVuvWinWebBrowser::DeInitialize() {
   FreeAndNil(FImageStream);
   FreeAndNil(FBodyStream);
   if (FWebBrowserWebView2) RemoveEvents();
+  // The subscriptions end with the web view.
+  FDevToolsReceivers.clear();
   if (FWebBrowserController) {
     FWebBrowserController->put_IsVisible(FALSE);
     FWebBrowserController->remove_AcceleratorKeyPressed(FEventTokenA);
@@ -284,11 +286,11 @@ void TVuvWinWebBrowser::UpdateBounds() {
 }
 
 void TVuvWinWebBrowser::UpdateVisible() {
-  if (!FWebBrowserController && FWebControl && FWebControl->GetVisible() && FWebControl->CanShowBrowser()) {
+  if (!FWebBrowserController && FWebControl && FWebControl->GetVisible() && Delegate()->CanShowBrowser()) {
     Initialize();
   }
   if (FWebBrowserController && FWebControl) {
-    FWebBrowserController->put_IsVisible(FWebControl->GetVisible() && FWebControl->CanShowBrowser() ? TRUE : FALSE);
+    FWebBrowserController->put_IsVisible(FWebControl->GetVisible() && Delegate()->CanShowBrowser() ? TRUE : FALSE);
   }
 }
 
@@ -326,6 +328,6 @@ void TVuvWinWebBrowser::HandleLostFocus() {
 }
 
 void TVuvWinWebBrowser::LoadInitializedPage() {
-  if (!FWebControl || !FWebControl->ShowInitializedPage()) return;
+  if (!FWebControl || !Delegate()->ShowInitializedPage()) return;
   LoadHTML(InitializedPage(AvailableBrowserVersion));
 }

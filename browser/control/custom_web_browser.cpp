@@ -7,6 +7,7 @@
 #include "browser/services/platform_services.h"
 #include "browser/settings/web_browser_settings.h"
 #include "runtime/system/sleep.h"
+#include "runtime/window/messages.h"
 #include "vcl/forms/application.h"
 
 VUV_REGISTER_CLASS(TVuvCustomWebBrowser) {}
@@ -24,7 +25,8 @@ ComPtr<IVuvWebBrowserService> WebBrowserService() {
 
 }  // namespace
 
-TVuvCustomWebBrowser::TVuvCustomWebBrowser(TComponent* AOwner) : TVuvCustomControl(AOwner) {
+TVuvCustomWebBrowser::TVuvCustomWebBrowser(TComponent* AOwner)
+    : TVuvCustomControl(AOwner), FLiveLink(std::make_shared<TVuvCustomWebBrowser*>(this)) {
   FSettings = new TVuvWebBrowserSettings(this);
   FCanDestroyDispatch = true;
   FDesigntimeEnabled = true;
@@ -40,6 +42,8 @@ TVuvCustomWebBrowser::TVuvCustomWebBrowser(TComponent* AOwner) : TVuvCustomContr
 }
 
 TVuvCustomWebBrowser::~TVuvCustomWebBrowser() {
+  // Script results still on their way find no control.
+  *FLiveLink = nullptr;
   StopDocumentReadyStateThread();
   if (ComPtr<IVuvWebBrowserService> service = WebBrowserService()) service->DestroyWebBrowser(FWebBrowser);
   FreeAndNil(FDownloads);
@@ -106,12 +110,12 @@ void TVuvCustomWebBrowser::DoAcceleratorKeyPressed(std::uint16_t&) {}
 // --- navigation ---------------------------------------------------------------
 
 void TVuvCustomWebBrowser::Navigate() {
-  FReady = false;
+  FReady.store(false);
   if (FWebBrowser) FWebBrowser->Navigate();
 }
 
 void TVuvCustomWebBrowser::Navigate(const String& AURL) {
-  FReady = false;
+  FReady.store(false);
   if (FWebBrowser) FWebBrowser->Navigate(AURL);
 }
 
@@ -175,7 +179,7 @@ void TVuvCustomWebBrowser::ExecuteJavaScript(const String& AScript,
   FScriptList->Add(new TVuvScript(AScript, ACompleteEvent));
   if (FScriptList->Count() == 1) {
     if (FInitialized) {
-      FWebBrowser->ExecuteJavaScript(AScript, ACompleteEvent, [this](TObject* Sender) { ProcessNextScript(Sender); });
+      FWebBrowser->ExecuteJavaScript(AScript, ACompleteEvent, NextScriptCallback());
     } else {
       ProcessNextScript(this);
     }
@@ -189,28 +193,41 @@ void TVuvCustomWebBrowser::ProcessNextScript(TObject*) {
   if (FScriptList->Count() > 0) FScriptList->Delete(0);
   if (FScriptList->Count() == 0) return;
   TVuvScript* head = FScriptList->Items(0);
-  FWebBrowser->ExecuteJavaScript(head->GetScript(), head->GetCompleteEvent(),
-                                 [this](TObject* Sender) { ProcessNextScript(Sender); });
+  FWebBrowser->ExecuteJavaScript(head->GetScript(), head->GetCompleteEvent(), NextScriptCallback());
+}
+
+TNotifyEvent TVuvCustomWebBrowser::NextScriptCallback() {
+  return [link = FLiveLink, generation = FScriptGeneration](TObject* Sender) {
+    TVuvCustomWebBrowser* self = *link;
+    // A result of an engine that has gone since belongs to a queue that went with it.
+    if (self && self->FScriptGeneration == generation) self->ProcessNextScript(Sender);
+  };
 }
 
 String TVuvCustomWebBrowser::ExecuteJavaScriptSync(const String& AScript) {
   if (!FWebBrowser) return String();
   FSyncValue.clear();
   FSyncValueExecuted = false;
+  const std::shared_ptr<TVuvCustomWebBrowser*> link = FLiveLink;
   FWebBrowser->ExecuteJavaScript(
       AScript,
-      [this](const String& AValue) {
-        FSyncValue = AValue;
-        FSyncValueExecuted = true;
+      [link](const String& AValue) {
+        if (TVuvCustomWebBrowser* self = *link) {
+          self->FSyncValue = AValue;
+          self->FSyncValueExecuted = true;
+        }
       },
       {});
   // Keeps dispatching messages while it waits: at most 60001 passes of one
-  // round of message processing and a 1 ms sleep.
-  for (int pass = 0; !FSyncValueExecuted && pass <= 60000; ++pass) {
+  // round of message processing and a wait of up to 1 ms that a new message
+  // ends early, so the result is taken as soon as it is dispatched. A handler
+  // run meanwhile may free this control: then the answer is empty.
+  for (int pass = 0; pass <= 60000; ++pass) {
     Application()->ProcessMessages();
-    Sleep(1);
+    if (!*link || FSyncValueExecuted) break;
+    WaitMessageTimeout(1);
   }
-  return FSyncValue;
+  return *link ? FSyncValue : String();
 }
 
 // --- life cycle -------------------------------------------------------------------
@@ -223,6 +240,11 @@ void TVuvCustomWebBrowser::Initialize() {
 
 void TVuvCustomWebBrowser::DeInitialize() {
   FInitialized = false;
+  // Scripts in flight on the engine that goes now never answer: the queue
+  // would wait behind them for good once a new engine is up.
+  FReadyPollInFlight = false;
+  FScriptList->Clear();
+  ++FScriptGeneration;
   FInitializeEventCalled = false;
   if (FWebBrowser) FWebBrowser->DeInitialize();
 }
@@ -701,19 +723,41 @@ String NormalizeScriptResult(const String& AValue) {
 }  // namespace
 
 void TVuvCustomWebBrowser::CheckApplicationInitialized() {
-  ExecuteJavaScript(u"document.readyState", [this](const String& AValue) { DoCheckReadyState(AValue); }, false);
+  // One poll at a time: while the engine is slow, the worker's next polls
+  // would otherwise pile up in the script queue.
+  if (FReadyPollInFlight) return;
+  // Before initialization the queue drops the poll, so none is in flight.
+  FReadyPollInFlight = FInitialized;
+  ExecuteJavaScript(
+      u"document.readyState",
+      [link = FLiveLink](const String& AValue) {
+        if (TVuvCustomWebBrowser* self = *link) {
+          self->FReadyPollInFlight = false;
+          self->DoCheckReadyState(AValue);
+        }
+      },
+      false);
 }
 
 void TVuvCustomWebBrowser::DoCheckReadyState(const String& AValue) {
   if (NormalizeScriptResult(AValue) != u"complete") return;
   if (UseClientIdentifierCheck()) {
-    ExecuteJavaScript(u"window.VEZIZEDaruClientIdentifier",
-                      [this](const String& AResult) { DoCheckClientIdentifier(AResult); }, false);
+    // The identifier's answer ends this poll.
+    FReadyPollInFlight = FInitialized;
+    ExecuteJavaScript(
+        u"window.VEZIZEDaruClientIdentifier",
+        [link = FLiveLink](const String& AResult) {
+          if (TVuvCustomWebBrowser* self = *link) {
+            self->FReadyPollInFlight = false;
+            self->DoCheckClientIdentifier(AResult);
+          }
+        },
+        false);
   } else {
-    FReady = true;
+    FReady.store(true);
   }
 }
 
 void TVuvCustomWebBrowser::DoCheckClientIdentifier(const String& AValue) {
-  if (NormalizeScriptResult(AValue) == u"unknown") FReady = true;
+  if (NormalizeScriptResult(AValue) == u"unknown") FReady.store(true);
 }

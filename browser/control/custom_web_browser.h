@@ -5,10 +5,12 @@
 // end's notifications into its events. Without a back end every operation does
 // nothing and every query answers its empty value.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
 #include "browser/contract/contract.h"
+#include "browser/contract/web_browser_delegate.h"
 #include "browser/models/downloads.h"
 #include "browser/models/events.h"
 #include "vcl/pack/vuv_custom_control.h"
@@ -26,12 +28,12 @@ class TVuvWebBrowserDocumentReadyStateThread;
 class TBitmap;
 class TCanvas;
 
-class TVuvCustomWebBrowser : public TVuvCustomControl, public TVuvWebBrowserDownloadOwner {
+// The back end keeps a plain reference to its control and reaches it only
+// through its public part and TVuvWebBrowserDelegate.
+class TVuvCustomWebBrowser : public TVuvCustomControl,
+                             public TVuvWebBrowserDownloadOwner,
+                             public TVuvWebBrowserDelegate {
   VUV_CLASS(TVuvCustomWebBrowser, TVuvCustomControl)
-  friend class TVuvWebBrowserDocumentReadyStateThread;
-  // The back end keeps a plain reference to its control and calls its hooks.
-  friend class TVuvWinWebBrowser;
-  friend class TVuvWinWebBrowserEvents;
 
  public:
   explicit TVuvCustomWebBrowser(TComponent* AOwner);
@@ -40,7 +42,7 @@ class TVuvCustomWebBrowser : public TVuvCustomControl, public TVuvWebBrowserDown
   // Virtual operations, in slot order (protected ones are grouped below but
   // keep their place in this order by declaration).
  protected:
-  virtual bool CanShowBrowser();
+  virtual bool CanShowBrowser() override;
   virtual bool UseClientIdentifierCheck();
   virtual void DeleteServiceCookies();
 
@@ -49,18 +51,16 @@ class TVuvCustomWebBrowser : public TVuvCustomControl, public TVuvWebBrowserDown
 
  protected:
   virtual void DoBeforeCreateWebBrowser();
-  virtual void DoDocumentComplete();
-  virtual void DoHardwareButtonClicked();
-  virtual void DoCloseForm();
-  virtual void DoCaptureScreenShot(TVuvBitmap* AScreenShot);
-  virtual void DoBeforeNavigate(TVuvCustomWebBrowserBeforeNavigateParams& Params);
-  virtual void DoNavigateComplete(TVuvCustomWebBrowserNavigateCompleteParams& Params);
-  virtual void DoInitialized();
-  // The engine's start for this control failed (its environment or its
-  // controller); the control stays without a view until it is initialized
-  // again. Raised at run time only, beside any message the back end shows.
-  virtual void DoInitializationFailed(HRESULT AErrorCode);
-  virtual void DoAcceleratorKeyPressed(std::uint16_t& AKey);
+  virtual void DoDocumentComplete() override;
+  virtual void DoHardwareButtonClicked() override;
+  virtual void DoCloseForm() override;
+  virtual void DoCaptureScreenShot(TVuvBitmap* AScreenShot) override;
+  virtual void DoBeforeNavigate(TVuvCustomWebBrowserBeforeNavigateParams& Params) override;
+  virtual void DoNavigateComplete(TVuvCustomWebBrowserNavigateCompleteParams& Params) override;
+  virtual void DoInitialized() override;
+  // Raised at run time only, beside any message the back end shows.
+  virtual void DoInitializationFailed(HRESULT AErrorCode) override;
+  virtual void DoAcceleratorKeyPressed(std::uint16_t& AKey) override;
 
  public:
   virtual void Navigate();
@@ -89,16 +89,16 @@ class TVuvCustomWebBrowser : public TVuvCustomControl, public TVuvWebBrowserDown
   virtual ComPtr<IInterface> GetWebBrowserInstance();
 
  protected:
-  virtual void DoCustomContextMenuItemSelected(TVuvWebBrowserCustomContextMenuItem* ASelectedItem);
+  virtual void DoCustomContextMenuItemSelected(TVuvWebBrowserCustomContextMenuItem* ASelectedItem) override;
 
  public:
   virtual TVuvWebBrowserPrintSettings InitialPrintSettings();
 
  protected:
-  virtual void DoGetPrintPDFStream(TMemoryStream* AStream);
-  virtual void DoGetCookies(const TVuvWebBrowserCookieArray& ACookies);
-  virtual void DoPrintedToPDF(bool ASuccessful);
-  virtual void DoPrinted(bool ASuccessful);
+  virtual void DoGetPrintPDFStream(TMemoryStream* AStream) override;
+  virtual void DoGetCookies(const TVuvWebBrowserCookieArray& ACookies) override;
+  virtual void DoPrintedToPDF(bool ASuccessful) override;
+  virtual void DoPrinted(bool ASuccessful) override;
 
  public:
   virtual void OpenTaskManager();
@@ -123,18 +123,18 @@ class TVuvCustomWebBrowser : public TVuvCustomControl, public TVuvWebBrowserDown
   virtual void CallDevToolsProtocolMethod(const String& AMethodName, const String& AParametersAsJSON);
 
  protected:
-  virtual void DoDevToolsMethodCompleted(const String& AEventName, const String& AJSONResponse);
-  virtual void DoDevToolsSubscribedEvent(const String& AEventName, const String& AJSONResponse);
-  virtual void DoGetConsoleMessage(const TVuvWebBrowserLogEntry& ALogEntry);
+  virtual void DoDevToolsMethodCompleted(const String& AEventName, const String& AJSONResponse) override;
+  virtual void DoDevToolsSubscribedEvent(const String& AEventName, const String& AJSONResponse) override;
+  virtual void DoGetConsoleMessage(const TVuvWebBrowserLogEntry& ALogEntry) override;
   virtual void SubscribeConsoleEvents();
   virtual void DoDownloadStarted(TVuvWebBrowserDownload* ADownload, bool& ASilent, bool& APause, bool& AResume,
-                                 bool& ACancel);
+                                 bool& ACancel) override;
   virtual void DoDownloadStateChanged(TVuvWebBrowserDownload* ADownload, TVuvWebBrowserDownloadState AState,
-                                      bool& APause, bool& AResume, bool& ACancel);
+                                      bool& APause, bool& AResume, bool& ACancel) override;
   virtual void DoDownloadBytesReceivedChanged(TVuvWebBrowserDownload* ADownload, std::int64_t ABytesReceived,
-                                              bool& APause, bool& AResume, bool& ACancel);
+                                              bool& APause, bool& AResume, bool& ACancel) override;
   virtual void DoDownloadEstimatedEndTimeChanged(TVuvWebBrowserDownload* ADownload, TDateTime ATime, bool& APause,
-                                                 bool& AResume, bool& ACancel);
+                                                 bool& AResume, bool& ACancel) override;
 
  public:
   virtual String GetDownloadInterruptReasonText(TVuvWebBrowserDownloadInterruptReason AReason);
@@ -146,22 +146,22 @@ class TVuvCustomWebBrowser : public TVuvCustomControl, public TVuvWebBrowserDown
   virtual HWND GetParentWindow();
   virtual String GetBrowserVersion();
   virtual String GetUserDataFolder();
-  virtual void DoContainsFullScreenElementChanged();
-  virtual void DoDocumentTitleChanged();
-  virtual void DoBeforeFrameNavigate(TVuvCustomWebBrowserBeforeFrameNavigateParams& Params);
-  virtual void DoFrameNavigateComplete(TVuvCustomWebBrowserFrameNavigateCompleteParams& Params);
-  virtual void DoHistoryChanged();
-  virtual void DoNewWindowRequested(TVuvWebBrowserNewWindowRequestedParams& Params);
-  virtual void DoPermissionRequested(TVuvWebBrowserPermissionRequestedParams& Params);
-  virtual void DoProcessFailed(TVuvWebBrowserProcessFailedParams& Params);
-  virtual void DoScriptDialogOpening(TVuvWebBrowserScriptDialogOpeningParams& Params);
-  virtual void DoSourceChanged(TVuvWebBrowserSourceChangedParams& Params);
-  virtual void DoWebMessageReceived(TVuvWebBrowserWebMessageReceivedParams& Params);
-  virtual void DoWebResourceRequested(TVuvWebBrowserWebResourceRequestedParams& Params);
-  virtual void DoWindowCloseRequested();
-  virtual void DoZoomFactorChanged();
+  virtual void DoContainsFullScreenElementChanged() override;
+  virtual void DoDocumentTitleChanged() override;
+  virtual void DoBeforeFrameNavigate(TVuvCustomWebBrowserBeforeFrameNavigateParams& Params) override;
+  virtual void DoFrameNavigateComplete(TVuvCustomWebBrowserFrameNavigateCompleteParams& Params) override;
+  virtual void DoHistoryChanged() override;
+  virtual void DoNewWindowRequested(TVuvWebBrowserNewWindowRequestedParams& Params) override;
+  virtual void DoPermissionRequested(TVuvWebBrowserPermissionRequestedParams& Params) override;
+  virtual void DoProcessFailed(TVuvWebBrowserProcessFailedParams& Params) override;
+  virtual void DoScriptDialogOpening(TVuvWebBrowserScriptDialogOpeningParams& Params) override;
+  virtual void DoSourceChanged(TVuvWebBrowserSourceChangedParams& Params) override;
+  virtual void DoWebMessageReceived(TVuvWebBrowserWebMessageReceivedParams& Params) override;
+  virtual void DoWebResourceRequested(TVuvWebBrowserWebResourceRequestedParams& Params) override;
+  virtual void DoWindowCloseRequested() override;
+  virtual void DoZoomFactorChanged() override;
   virtual bool ReinitializeOnRecreateWnd();
-  virtual bool ShowInitializedPage();
+  virtual bool ShowInitializedPage() override;
 
  public:
   void SetParent(TWinControl* AParent) override;
@@ -195,9 +195,10 @@ class TVuvCustomWebBrowser : public TVuvCustomControl, public TVuvWebBrowserDown
   void SetUserAgent(const String& AValue);
 
   // State the back end reads.
-  bool Initialized() const { return FInitialized; }
-  bool CanDestroyDispatch() const { return FCanDestroyDispatch; }
-  bool Ready() const { return FReady; }
+  bool Initialized() const override { return FInitialized; }
+  bool CanDestroyDispatch() const override { return FCanDestroyDispatch; }
+  // Read by the document-ready thread while the user-interface thread writes it.
+  bool Ready() const override { return FReady.load(); }
   // The back end, for the back end's own companions; null without one.
   IVuvCustomWebBrowser* WebBrowser() const { return FWebBrowser.Get(); }
 
@@ -284,6 +285,13 @@ class TVuvCustomWebBrowser : public TVuvCustomControl, public TVuvWebBrowserDown
     return FWebBrowser ? FWebBrowser.template As<I>() : ComPtr<I>();
   }
   void DocumentReadyStateThreadTerminated(TObject* Sender);
+  // ProcessNextScript as the queue's callback; it does nothing once this
+  // control is gone.
+  TNotifyEvent NextScriptCallback();
+
+  // Cleared when the control goes: closures the back end runs later (script
+  // results, readiness answers) hold it instead of the control.
+  const std::shared_ptr<TVuvCustomWebBrowser*> FLiveLink;
 
   bool FInitializeEventCalled = false;
   bool FDesigntimeEnabled = true;
@@ -291,7 +299,11 @@ class TVuvCustomWebBrowser : public TVuvCustomControl, public TVuvWebBrowserDown
   String FSyncValue;
   bool FSyncValueExecuted = false;
   bool FThreadDone = false;
-  bool FReady = false;
+  std::atomic<bool> FReady = false;
+  // A readiness poll is waiting for the engine's answer.
+  bool FReadyPollInFlight = false;
+  // Counts the engines the queue has outlived (each DeInitialize).
+  int FScriptGeneration = 0;
   bool FInitialized = false;
   TVuvScriptList* FScriptList = nullptr;
   TVuvWebBrowserDocumentReadyStateThread* FDocumentReadyStateThread = nullptr;

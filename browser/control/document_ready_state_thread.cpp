@@ -20,7 +20,10 @@ void TVuvWebBrowserDocumentReadyStateThread::Execute() {
     // Short sleeps so a stop request is answered quickly.
     for (int slept = 0; slept < 100 && !Terminated(); slept += 10) Sleep(10);
     if (FWebBrowser->Ready()) {
-      Synchronize([this] { FWebBrowser->DoDocumentComplete(); });
+      Synchronize([this] {
+        TVuvWebBrowserDelegate* delegate = FWebBrowser;
+        delegate->DoDocumentComplete();
+      });
       Terminate();
     }
   }

@@ -24,9 +24,6 @@ class TVuvWebBrowserContextMenuItemList : public TVuvContextMenuItemObjectList {
 
 class TVuvWebBrowserContextMenuItem : public TPersistent, public TVuvUserDataSlots {
   VUV_CLASS(TVuvWebBrowserContextMenuItem, TPersistent)
-  // The back end fills system items from the engine and records what it
-  // inserted (command id, handler); hosts see those values read-only.
-  friend class TVuvWinWebBrowser;
 
  public:
   TVuvWebBrowserContextMenuItem();
@@ -58,9 +55,9 @@ class TVuvWebBrowserContextMenuItem : public TPersistent, public TVuvUserDataSlo
   // Never null; empty until a picture is assigned.
   TVuvBitmap* GetIcon() const { return FIcon; }
 
-
- protected:
-  // Custom items make these public; the back end writes them on any item.
+  // What a back end writes when it reads the engine's menu into items or
+  // inserts them into it. Hosts change custom items only (through the same
+  // setters); a system item stands for the engine's own entry.
   void SetName(const String& AValue) { FName = AValue; }
   void SetText(const String& AValue) { FText = AValue; }
   // Takes ownership of AValue and frees the list it replaces with all its
@@ -71,7 +68,6 @@ class TVuvWebBrowserContextMenuItem : public TPersistent, public TVuvUserDataSlo
   void SetChecked(bool AValue) { FChecked = AValue; }
   // Copies AValue's picture; the caller keeps AValue. Null empties the picture.
   void SetIcon(TVuvBitmap* AValue);
-
   void SetParentItem(TVuvWebBrowserContextMenuItem* AValue) { FParentItem = AValue; }
   void SetCommandId(std::int32_t AValue) { FCommandId = AValue; }
   void SetShortcutKeyDescription(const String& AValue) { FShortcutKeyDescription = AValue; }
@@ -101,15 +97,6 @@ class TVuvWebBrowserContextMenuItem : public TPersistent, public TVuvUserDataSlo
 // is the host's to change.
 class TVuvWebBrowserCustomContextMenuItem : public TVuvWebBrowserContextMenuItem {
   VUV_CLASS(TVuvWebBrowserCustomContextMenuItem, TVuvWebBrowserContextMenuItem)
-
- public:
-  using TVuvWebBrowserContextMenuItem::SetChecked;
-  using TVuvWebBrowserContextMenuItem::SetChildren;
-  using TVuvWebBrowserContextMenuItem::SetEnabled;
-  using TVuvWebBrowserContextMenuItem::SetIcon;
-  using TVuvWebBrowserContextMenuItem::SetKind;
-  using TVuvWebBrowserContextMenuItem::SetName;
-  using TVuvWebBrowserContextMenuItem::SetText;
 };
 
 // An item of the engine's own menu: the host reads it, moves it or removes it.

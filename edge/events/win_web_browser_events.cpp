@@ -11,6 +11,11 @@ TVuvCustomWebBrowser* ControlOf(TVuvWinWebBrowser* AWebBrowser) {
   return AWebBrowser ? AWebBrowser->WebControl() : nullptr;
 }
 
+// Its hooks, as a back end may raise them.
+TVuvWebBrowserDelegate* DelegateOf(TVuvWinWebBrowser* AWebBrowser) {
+  return AWebBrowser ? AWebBrowser->Delegate() : nullptr;
+}
+
 // A value through an engine getter: `value` changes only when the getter
 // succeeds, so a failed read leaves the field's default.
 template <class I, class T>
@@ -59,7 +64,7 @@ HRESULT TVuvWinWebBrowserEvents::NavigationStarting(TVuvWinWebBrowser* AWebBrows
     AWebBrowser->FSaveURL = Params.URL;
     // In the designer the stored address is the designed one, not the page shown.
     if (!control->IsDesignTime()) AWebBrowser->FURL = Params.URL;
-    control->DoBeforeNavigate(Params);
+    AWebBrowser->Delegate()->DoBeforeNavigate(Params);
   }
   // Written even when nobody was asked, so the engine never keeps a stale answer.
   if (args) args->put_Cancel(ToBool(Params.Cancel));
@@ -70,9 +75,9 @@ void TVuvWinWebBrowserEvents::BridgeMessage(TVuvWinWebBrowser* AWebBrowser, cons
   TVuvCustomWebBrowserBeforeNavigateParams Params;
   Params.URL = AMessage;
   Params.Cancel = false;
-  if (TVuvCustomWebBrowser* control = ControlOf(AWebBrowser)) {
+  if (TVuvWebBrowserDelegate* delegate = DelegateOf(AWebBrowser)) {
     AWebBrowser->FURL = AMessage;
-    control->DoBeforeNavigate(Params);
+    delegate->DoBeforeNavigate(Params);
   }
 }
 
@@ -86,7 +91,7 @@ HRESULT TVuvWinWebBrowserEvents::NavigationCompleted(TVuvWinWebBrowser* AWebBrow
   if (AWebBrowser) Params.URL = AWebBrowser->FSaveURL;
   if (TVuvCustomWebBrowser* control = ControlOf(AWebBrowser)) {
     if (!control->IsDesignTime()) AWebBrowser->FURL = Params.URL;
-    control->DoNavigateComplete(Params);
+    AWebBrowser->Delegate()->DoNavigateComplete(Params);
   }
   return S_OK;
 }
@@ -96,7 +101,7 @@ HRESULT TVuvWinWebBrowserEvents::FrameNavigationStarting(TVuvWinWebBrowser* AWeb
   TVuvCustomWebBrowserBeforeFrameNavigateParams Params;
   Params.URL = ReadText(args, &ICoreWebView2NavigationStartingEventArgs::get_Uri);
   Params.Cancel = false;
-  if (TVuvCustomWebBrowser* control = ControlOf(AWebBrowser)) control->DoBeforeFrameNavigate(Params);
+  if (TVuvWebBrowserDelegate* delegate = DelegateOf(AWebBrowser)) delegate->DoBeforeFrameNavigate(Params);
   if (args) args->put_Cancel(ToBool(Params.Cancel));
   return S_OK;
 }
@@ -110,7 +115,7 @@ HRESULT TVuvWinWebBrowserEvents::FrameNavigationCompleted(TVuvWinWebBrowser* AWe
     Params.ErrorCode = static_cast<std::int32_t>(status);
   // The frame's own address is not reported on completion.
   if (AWebBrowser) Params.URL = AWebBrowser->FSaveURL;
-  if (TVuvCustomWebBrowser* control = ControlOf(AWebBrowser)) control->DoFrameNavigateComplete(Params);
+  if (TVuvWebBrowserDelegate* delegate = DelegateOf(AWebBrowser)) delegate->DoFrameNavigateComplete(Params);
   return S_OK;
 }
 
@@ -118,34 +123,34 @@ HRESULT TVuvWinWebBrowserEvents::SourceChanged(TVuvWinWebBrowser* AWebBrowser, I
                                                ICoreWebView2SourceChangedEventArgs* args) {
   TVuvWebBrowserSourceChangedParams Params;
   ReadBool(args, &ICoreWebView2SourceChangedEventArgs::get_IsNewDocument, Params.IsNewDocument);
-  if (TVuvCustomWebBrowser* control = ControlOf(AWebBrowser)) control->DoSourceChanged(Params);
+  if (TVuvWebBrowserDelegate* delegate = DelegateOf(AWebBrowser)) delegate->DoSourceChanged(Params);
   return S_OK;
 }
 
 HRESULT TVuvWinWebBrowserEvents::HistoryChanged(TVuvWinWebBrowser* AWebBrowser, ICoreWebView2*, IUnknown*) {
-  if (TVuvCustomWebBrowser* control = ControlOf(AWebBrowser)) control->DoHistoryChanged();
+  if (TVuvWebBrowserDelegate* delegate = DelegateOf(AWebBrowser)) delegate->DoHistoryChanged();
   return S_OK;
 }
 
 HRESULT TVuvWinWebBrowserEvents::DocumentTitleChanged(TVuvWinWebBrowser* AWebBrowser, ICoreWebView2*, IUnknown*) {
-  if (TVuvCustomWebBrowser* control = ControlOf(AWebBrowser)) control->DoDocumentTitleChanged();
+  if (TVuvWebBrowserDelegate* delegate = DelegateOf(AWebBrowser)) delegate->DoDocumentTitleChanged();
   return S_OK;
 }
 
 HRESULT TVuvWinWebBrowserEvents::ContainsFullScreenElementChanged(TVuvWinWebBrowser* AWebBrowser, ICoreWebView2*,
                                                                   IUnknown*) {
-  if (TVuvCustomWebBrowser* control = ControlOf(AWebBrowser)) control->DoContainsFullScreenElementChanged();
+  if (TVuvWebBrowserDelegate* delegate = DelegateOf(AWebBrowser)) delegate->DoContainsFullScreenElementChanged();
   return S_OK;
 }
 
 HRESULT TVuvWinWebBrowserEvents::WindowCloseRequested(TVuvWinWebBrowser* AWebBrowser, ICoreWebView2*, IUnknown*) {
-  if (TVuvCustomWebBrowser* control = ControlOf(AWebBrowser)) control->DoWindowCloseRequested();
+  if (TVuvWebBrowserDelegate* delegate = DelegateOf(AWebBrowser)) delegate->DoWindowCloseRequested();
   return S_OK;
 }
 
 HRESULT TVuvWinWebBrowserEvents::ZoomFactorChanged(TVuvWinWebBrowser* AWebBrowser, ICoreWebView2Controller*,
                                                    IUnknown*) {
-  if (TVuvCustomWebBrowser* control = ControlOf(AWebBrowser)) control->DoZoomFactorChanged();
+  if (TVuvWebBrowserDelegate* delegate = DelegateOf(AWebBrowser)) delegate->DoZoomFactorChanged();
   return S_OK;
 }
 
@@ -167,7 +172,7 @@ HRESULT TVuvWinWebBrowserEvents::NewWindowRequested(TVuvWinWebBrowser* AWebBrows
   ReadBool(args, &Args::get_Handled, Params.Handled);
   ReadBool(args, &Args::get_IsUserInitiated, Params.IsUserInitiated);
   const bool reported = Params.Handled;
-  if (TVuvCustomWebBrowser* control = ControlOf(AWebBrowser)) control->DoNewWindowRequested(Params);
+  if (TVuvWebBrowserDelegate* delegate = DelegateOf(AWebBrowser)) delegate->DoNewWindowRequested(Params);
   // An unchanged answer is left to the engine, which may know better than what it reported.
   if (args && Params.Handled != reported) args->put_Handled(ToBool(Params.Handled));
   return S_OK;
@@ -185,7 +190,7 @@ HRESULT TVuvWinWebBrowserEvents::PermissionRequested(TVuvWinWebBrowser* AWebBrow
   if (ReadValue(args, &Args::get_State, state)) Params.State = ByNumber<TVuvWebBrowserPermissionState>(state);
   ReadBool(args, &Args::get_IsUserInitiated, Params.IsUserInitiated);
   const TVuvWebBrowserPermissionState reported = Params.State;
-  if (TVuvCustomWebBrowser* control = ControlOf(AWebBrowser)) control->DoPermissionRequested(Params);
+  if (TVuvWebBrowserDelegate* delegate = DelegateOf(AWebBrowser)) delegate->DoPermissionRequested(Params);
   if (args && Params.State != reported) args->put_State(ByNumber<COREWEBVIEW2_PERMISSION_STATE>(Params.State));
   return S_OK;
 }
@@ -197,7 +202,7 @@ HRESULT TVuvWinWebBrowserEvents::ProcessFailed(TVuvWinWebBrowser* AWebBrowser, I
   COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
   if (ReadValue(args, &ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind, kind))
     Params.ProcessFailedKind = ByNumber<TVuvWebBrowserProcessFailedKind>(kind);
-  if (TVuvCustomWebBrowser* control = ControlOf(AWebBrowser)) control->DoProcessFailed(Params);
+  if (TVuvWebBrowserDelegate* delegate = DelegateOf(AWebBrowser)) delegate->DoProcessFailed(Params);
   return S_OK;
 }
 
@@ -214,7 +219,7 @@ HRESULT TVuvWinWebBrowserEvents::ScriptDialogOpening(TVuvWinWebBrowser* AWebBrow
   Params.DialogKind = ReadValue(args, &Args::get_Kind, kind) ? ByNumber<TVuvWebBrowserScriptDialogKind>(kind)
                                                              : sdkUnknown;
   const String reported = Params.ResultText;
-  if (TVuvCustomWebBrowser* control = ControlOf(AWebBrowser)) control->DoScriptDialogOpening(Params);
+  if (TVuvWebBrowserDelegate* delegate = DelegateOf(AWebBrowser)) delegate->DoScriptDialogOpening(Params);
   if (!args) return S_OK;
   // The text must be in place before Accept hands it to the page.
   if (Params.ResultText != reported) args->put_ResultText(Params.ResultText.c_str());
@@ -237,8 +242,17 @@ HRESULT TVuvWinWebBrowserEvents::WebResourceRequested(TVuvWinWebBrowser* AWebBro
   COREWEBVIEW2_WEB_RESOURCE_CONTEXT context{};
   if (ReadValue(args, &ICoreWebView2WebResourceRequestedEventArgs::get_ResourceContext, context))
     Params.ResourceContext = ByNumber<TVuvWebBrowserWebResourceContext>(context);
-  if (TVuvCustomWebBrowser* control = ControlOf(AWebBrowser)) control->DoWebResourceRequested(Params);
+  if (TVuvWebBrowserDelegate* delegate = DelegateOf(AWebBrowser)) delegate->DoWebResourceRequested(Params);
   return result;
+}
+
+HRESULT TVuvWinWebBrowserEvents::WebMessageReceived(TVuvWinWebBrowser* AWebBrowser, ICoreWebView2*,
+                                                    ICoreWebView2WebMessageReceivedEventArgs* args) {
+  TVuvWebBrowserWebMessageReceivedParams Params;
+  Params.Source = ReadText(args, &ICoreWebView2WebMessageReceivedEventArgs::get_Source);
+  Params.WebMessageAsJSON = ReadText(args, &ICoreWebView2WebMessageReceivedEventArgs::get_WebMessageAsJson);
+  if (TVuvWebBrowserDelegate* delegate = DelegateOf(AWebBrowser)) delegate->DoWebMessageReceived(Params);
+  return S_OK;
 }
 
 HRESULT TVuvWinWebBrowserEvents::AcceleratorKeyPressed(TVuvWinWebBrowser* AWebBrowser, ICoreWebView2Controller*,
@@ -253,7 +267,7 @@ HRESULT TVuvWinWebBrowserEvents::AcceleratorKeyPressed(TVuvWinWebBrowser* AWebBr
   UINT virtualKey = 0;
   ReadValue(args, &ICoreWebView2AcceleratorKeyPressedEventArgs::get_VirtualKey, virtualKey);
   std::uint16_t Key = static_cast<std::uint16_t>(virtualKey);
-  control->DoAcceleratorKeyPressed(Key);
+  AWebBrowser->Delegate()->DoAcceleratorKeyPressed(Key);
   // A handler that clears the key swallows it.
   if (Key == 0) args->put_Handled(TRUE);
   return S_OK;

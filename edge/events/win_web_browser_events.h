@@ -1,9 +1,9 @@
 #pragma once
-// What each navigation, page and keyboard event of the engine does in the
-// back end: read the engine's arguments (a failed getter leaves the field's
-// default), raise the control's event, and write back only what the handler
-// may change. Each takes the back end, which may be null (the event then
-// reaches no control).
+// What each navigation, page, web-message and keyboard event of the engine
+// does in the back end: read the engine's arguments (a failed getter leaves
+// the field's default), raise the control's event, and write back only what
+// the handler may change. Each takes the back end, which may be null (the
+// event then reaches no control).
 
 #include "engine/public/webview2.h"
 #include "runtime/text/ustring.h"
@@ -42,6 +42,10 @@ class TVuvWinWebBrowserEvents {
                                      ICoreWebView2ScriptDialogOpeningEventArgs* args);
   static HRESULT WebResourceRequested(TVuvWinWebBrowser* AWebBrowser, ICoreWebView2* sender,
                                       ICoreWebView2WebResourceRequestedEventArgs* args);
+  // The record's fields stay empty where the engine's getters fail; what the
+  // handler changes in it goes nowhere.
+  static HRESULT WebMessageReceived(TVuvWinWebBrowser* AWebBrowser, ICoreWebView2* sender,
+                                    ICoreWebView2WebMessageReceivedEventArgs* args);
   static HRESULT AcceleratorKeyPressed(TVuvWinWebBrowser* AWebBrowser, ICoreWebView2Controller* sender,
                                        ICoreWebView2AcceleratorKeyPressedEventArgs* args);
   // A message page script wrote into the host object "bridge": the control

@@ -46,8 +46,7 @@ class TCoreWebView2LostFocusEventHandler final : public TCoreWebView2FocusChange
   void FocusChanged(TVuvWinWebBrowser* AWebBrowser) override;
 };
 
-// Events whose handling is not built yet (web messages, downloads, context
-// menus): registered so that registration and teardown stay complete.
+// Events whose handling is not built yet (downloads, context menus): registered so that registration and teardown stay complete.
 struct TVuvUnhandledEvent {
   template <class Sender, class Args>
   static HRESULT Ignore(TVuvWinWebBrowser*, Sender*, Args*) {
@@ -92,7 +91,7 @@ VUV_EVENT_SINK(TCoreWebView2ZoomFactorChangedEventHandler, ICoreWebView2ZoomFact
 VUV_EVENT_SINK(TCoreWebView2DOMContentLoadedEventHandler, ICoreWebView2DOMContentLoadedEventHandler,
                E::DOMContentLoaded);
 VUV_EVENT_SINK(TCoreWebView2WebMessageReceivedEventHandler, ICoreWebView2WebMessageReceivedEventHandler,
-               (TVuvUnhandledEvent::Ignore<ICoreWebView2, ICoreWebView2WebMessageReceivedEventArgs>));
+               E::WebMessageReceived);
 VUV_EVENT_SINK(TCoreWebView2DownloadStartingEventHandler, ICoreWebView2DownloadStartingEventHandler,
                (TVuvUnhandledEvent::Ignore<ICoreWebView2, ICoreWebView2DownloadStartingEventArgs>));
 VUV_EVENT_SINK(TCoreWebView2ContextMenuRequestedEventHandler, ICoreWebView2ContextMenuRequestedEventHandler,

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "browser/contract/contract.h"
+#include "browser/contract/web_browser_delegate.h"
 #include "browser/models/cookie.h"
 #include "browser/models/print_settings.h"
 #include "browser/services/factory_service.h"
@@ -105,6 +106,9 @@ class FakeBackEnd
   HRESULT QueryInterface(const GUID& iid, void** object) override;
 
   TVuvCustomWebBrowser* Control() const { return control_; }
+  // The control's hooks, raised as a real back end raises them; null
+  // without a control.
+  TVuvWebBrowserDelegate* Delegate() const;
   FakeInterfaces Interfaces() const { return interfaces_; }
 
   FakeBackEndState State;

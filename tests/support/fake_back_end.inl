@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "browser/control/custom_web_browser.h"
 #include "browser/services/platform_services.h"
 
 inline const GUID& FakeInterfaceIID(FakeInterface AInterface) {
@@ -37,6 +38,8 @@ inline FakeBackEnd::FakeBackEnd(TVuvCustomWebBrowser* AControl, FakeInterfaces A
 inline FakeBackEnd::~FakeBackEnd() {
   if (OnDestroy) OnDestroy();
 }
+
+inline TVuvWebBrowserDelegate* FakeBackEnd::Delegate() const { return control_; }
 
 inline HRESULT FakeBackEnd::QueryInterface(const GUID& iid, void** object) {
   for (FakeInterface optional : {FakeInterface::Ex, FakeInterface::Info, FakeInterface::Settings,

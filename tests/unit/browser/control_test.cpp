@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <utility>
+
 #include "browser/control/web_browser.h"
 #include "browser/services/platform_services.h"
 #include "browser/settings/web_browser_settings.h"
@@ -13,7 +16,6 @@ namespace {
 class TestBrowser : public TVuvWebBrowser {
  public:
   using TVuvWebBrowser::TVuvWebBrowser;
-  using TVuvCustomWebBrowser::DoInitialized;
   using TVuvCustomWebBrowser::GetBrowserVersion;
   using TVuvCustomWebBrowser::GetContainsFullScreenElement;
   using TVuvCustomWebBrowser::GetDocumentTitle;
@@ -137,21 +139,21 @@ TEST_F(ControlTest, InitializedIsRaisedOncePerInitialization) {
     ++raised;
   };
   EXPECT_FALSE(browser->Initialized());
-  browser->DoInitialized();
-  browser->DoInitialized();
+  BackEndOf(browser)->Delegate()->DoInitialized();
+  BackEndOf(browser)->Delegate()->DoInitialized();
   EXPECT_TRUE(browser->Initialized());
   EXPECT_EQ(raised, 1);
   browser->DeInitialize();
   EXPECT_FALSE(browser->Initialized());
-  browser->DoInitialized();
+  BackEndOf(browser)->Delegate()->DoInitialized();
   EXPECT_EQ(raised, 2);
 
   // Assigned after the engine became ready: not raised retroactively.
   auto* late = new TestBrowser(nullptr);
-  late->DoInitialized();
+  BackEndOf(late)->Delegate()->DoInitialized();
   int lateRaised = 0;
   late->OnInitialized = [&](TObject*) { ++lateRaised; };
-  late->DoInitialized();
+  BackEndOf(late)->Delegate()->DoInitialized();
   EXPECT_EQ(lateRaised, 1);  // the first initialization had no handler, so the flag was never set
   late->Free();
   browser->Free();
@@ -162,7 +164,7 @@ TEST_F(ControlTest, DoInitializedSubscribesConsoleThenAppliesSettingsInOrder) {
   auto* browser = new TestBrowser(nullptr);
   FakeBackEnd* backEnd = BackEndOf(browser);
   backEnd->ClearCalls();
-  browser->DoInitialized();
+  BackEndOf(browser)->Delegate()->DoInitialized();
   EXPECT_EQ(backEnd->CallTexts(),
             (std::vector<String>{u"SubscribeConsoleEvents()", u"SetEnableAcceleratorKeys(true)",
                                  u"SetEnableContextMenu(true)", u"SetEnableShowDebugConsole(true)",
@@ -187,7 +189,7 @@ TEST_F(ControlTest, SettingsPathsBeforeAndAfterInitialization) {
   browser->SetEnableContextMenu(false);
   browser->SetEnableShowDebugConsole(false);
   settings->SetEnableAcceleratorKeys(false);
-  browser->DoInitialized();
+  BackEndOf(browser)->Delegate()->DoInitialized();
   EXPECT_FALSE(backEnd->State.EnableContextMenu);
   EXPECT_TRUE(backEnd->State.EnableShowDebugConsole);
   EXPECT_FALSE(backEnd->State.EnableAcceleratorKeys);
@@ -245,7 +247,7 @@ TEST_F(ControlTest, ParentChangeAndWindowRecreationReinitialize) {
   EXPECT_EQ(calls[0], u"DeInitialize()");
   EXPECT_EQ(calls[1], u"Initialize()");
 
-  browser->DoInitialized();
+  BackEndOf(browser)->Delegate()->DoInitialized();
   EXPECT_EQ(raised, 1);
   // Re-creating the window tears the engine down and starts it again; the
   // next ready engine raises OnInitialized a second time.
@@ -254,7 +256,7 @@ TEST_F(ControlTest, ParentChangeAndWindowRecreationReinitialize) {
   EXPECT_FALSE(browser->Initialized());
   EXPECT_EQ(backEnd->CallCount(u"DeInitialize"), 1);
   EXPECT_EQ(backEnd->CallCount(u"Initialize"), 1);
-  browser->DoInitialized();
+  BackEndOf(browser)->Delegate()->DoInitialized();
   EXPECT_EQ(raised, 2);
   form->Free();
 }
@@ -330,7 +332,7 @@ TEST_F(ControlTest, QueuedScriptsRunOneAtATimeWhileInitialized) {
   ScopedFakeService service;
   auto* browser = new TestBrowser(nullptr);
   FakeBackEnd* backEnd = BackEndOf(browser);
-  browser->DoInitialized();
+  BackEndOf(browser)->Delegate()->DoInitialized();
   std::vector<String> results;
   auto collect = [&](const String& r) { results.push_back(r); };
   browser->ExecuteJavaScript(u"first", collect);
@@ -347,6 +349,31 @@ TEST_F(ControlTest, QueuedScriptsRunOneAtATimeWhileInitialized) {
   ASSERT_TRUE(backEnd->CompleteNextScript(u"2"));
   EXPECT_EQ(results, (std::vector<String>{u"1", u"\"n\"", u"2"}));
   EXPECT_EQ(backEnd->PendingScriptCount(), 0);
+  browser->Free();
+}
+
+TEST_F(ControlTest, AQueueInFlightOnAnEngineThatWentDoesNotBlockTheNextEngine) {
+  ScopedFakeService service;
+  auto* browser = new TestBrowser(nullptr);
+  FakeBackEnd* backEnd = BackEndOf(browser);
+  backEnd->Delegate()->DoInitialized();
+  std::vector<String> results;
+  auto collect = [&](const String& r) { results.push_back(r); };
+  browser->ExecuteJavaScript(u"old head", collect);
+  browser->ExecuteJavaScript(u"old waiting", collect);
+  browser->DeInitialize();
+  backEnd->Delegate()->DoInitialized();
+  browser->ExecuteJavaScript(u"new", collect);
+  ASSERT_EQ(backEnd->PendingScriptCount(), 2);
+  EXPECT_EQ(backEnd->PendingScript(1).Script, u"new") << "started at once, not behind the old head";
+  // The old engine's late answer moves nothing in the new queue.
+  ASSERT_TRUE(backEnd->CompleteNextScript(u"1"));
+  ASSERT_EQ(backEnd->PendingScriptCount(), 1);
+  ASSERT_TRUE(backEnd->CompleteNextScript(u"2"));
+  EXPECT_EQ(results, (std::vector<String>{u"1", u"2"}));
+  browser->ExecuteJavaScript(u"next", collect);
+  ASSERT_EQ(backEnd->PendingScriptCount(), 1);
+  EXPECT_EQ(backEnd->PendingScript(0).Script, u"next");
   browser->Free();
 }
 
@@ -372,6 +399,87 @@ TEST_F(ControlTest, SyncScriptWaitsWhileDispatchingMessages) {
   ASSERT_TRUE(runtime::PostTask(GetCurrentThreadId(), [backEnd] { backEnd->CompleteNextScript(u"42"); }));
   EXPECT_EQ(browser->ExecuteJavaScriptSync(u"6*7"), u"42");
   browser->Free();
+}
+
+// A control that asks the page for its client identifier too.
+class TIdentifyingBrowser : public TVuvWebBrowser {
+ public:
+  using TVuvWebBrowser::TVuvWebBrowser;
+
+ protected:
+  bool UseClientIdentifierCheck() override { return true; }
+};
+
+TEST_F(ControlTest, ReadinessAnswersSetTheReadyFlagOnlyForComplete) {
+  ScopedFakeService service;
+  auto* browser = new TestBrowser(nullptr);
+  const struct {
+    const char16_t* answer;
+    bool ready;
+  } cases[] = {{u"\"complete\"", true}, {u"COMPLETE", true},   {u"\"Complete\"", true}, {u"\"interactive\"", false},
+               {u"\"loading\"", false},  {u"null", false},      {u"", false}};
+  for (const auto& c : cases) {
+    browser->Navigate(u"http://127.0.0.1/");  // clears the flag
+    browser->DoCheckReadyState(c.answer);
+    EXPECT_EQ(browser->Ready(), c.ready) << runtime::ToUtf8(c.answer);
+  }
+  browser->Free();
+}
+
+TEST_F(ControlTest, WithTheClientIdentifierCheckACompleteDocumentWaitsForUnknown) {
+  ScopedFakeService service;
+  auto* browser = new TIdentifyingBrowser(nullptr);
+  FakeBackEnd* backEnd = BackEndOf(browser);
+  backEnd->Delegate()->DoInitialized();
+  for (const auto& [identifier, ready] : {std::pair{u"null", false}, std::pair{u"\"Unknown\"", true}}) {
+    browser->CheckApplicationInitialized();
+    ASSERT_EQ(backEnd->PendingScriptCount(), 1);
+    EXPECT_EQ(backEnd->PendingScript(0).Script, u"document.readyState");
+    ASSERT_TRUE(backEnd->CompleteNextScript(u"\"complete\""));
+    ASSERT_EQ(backEnd->PendingScriptCount(), 1);
+    EXPECT_EQ(backEnd->PendingScript(0).Script, u"window.VEZIZEDaruClientIdentifier");
+    browser->CheckApplicationInitialized();
+    EXPECT_EQ(backEnd->PendingScriptCount(), 1) << "the identifier's answer still ends the poll in flight";
+    ASSERT_TRUE(backEnd->CompleteNextScript(identifier));
+    EXPECT_EQ(browser->Ready(), ready);
+  }
+  browser->Free();
+}
+
+TEST_F(ControlTest, ClosuresTheBackEndRunsAfterTheControlIsGoneReachNothing) {
+  ScopedFakeService service;
+  auto* browser = new TestBrowser(nullptr);
+  // Held here, the back end outlives its control with its scripts pending.
+  ComPtr<IVuvCustomWebBrowser> keep(browser->WebBrowser());
+  FakeBackEnd* backEnd = BackEndOf(browser);
+  backEnd->Delegate()->DoInitialized();
+  int hostCompletions = 0;
+  browser->ExecuteJavaScript(u"first", [&](const String&) { ++hostCompletions; });
+  browser->ExecuteJavaScript(u"second", [&](const String&) { ++hostCompletions; });
+  browser->CheckApplicationInitialized();
+  ASSERT_EQ(backEnd->PendingScriptCount(), 1);
+  browser->Free();
+  // The head's result: the host's own closure runs, the queue's callback
+  // finds no control and starts nothing.
+  ASSERT_TRUE(backEnd->CompleteNextScript(u"1"));
+  EXPECT_EQ(hostCompletions, 1);
+  EXPECT_EQ(backEnd->PendingScriptCount(), 0);
+}
+
+TEST_F(ControlTest, ASyncWaitWhoseControlIsFreedMeanwhileAnswersEmptyAtOnce) {
+  ScopedFakeService service;
+  auto* browser = new TestBrowser(nullptr);
+  ComPtr<IVuvCustomWebBrowser> keep(browser->WebBrowser());
+  FakeBackEnd* backEnd = BackEndOf(browser);
+  MSG msg;
+  PeekMessageW(&msg, 0, 0, 0, PM_NOREMOVE);
+  // A handler run inside the wait frees the control; the late result then
+  // finds no control to write into.
+  ASSERT_TRUE(runtime::PostTask(GetCurrentThreadId(), [browser] { browser->Free(); }));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(browser->ExecuteJavaScriptSync(u"6*7"), u"");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "the wait ended with the control";
+  ASSERT_TRUE(backEnd->CompleteNextScript(u"42"));
 }
 
 TEST_F(ControlTest, BridgeCommunicationLayerText) {

@@ -13,6 +13,10 @@
 namespace edge_test {
 namespace {
 
+// Each of the console capture's two subscriptions, made at every start.
+const std::string kConsoleRegistration =
+    "ICoreWebView2DevToolsProtocolEventReceiver::add_DevToolsProtocolEventReceived";
+
 using fake_engine::Engine;
 using fake_engine::FailTimes;
 using fake_engine::FailWhen;
@@ -42,6 +46,8 @@ TEST_F(EngineStart, RegistersInOrderThenShowsTheBuiltInPageAndReportsReadyOnce) 
 
     std::vector<std::string> expected = kUnversionedRegistrations;
     for (const std::string& event : c.versionedEvents) expected.push_back(WithVerb(event, "add_"));
+    // Then the console capture's two, once the control hears it is ready.
+    expected.insert(expected.end(), 2, kConsoleRegistration);
     EXPECT_EQ(CallNames(local, "::add_"), expected);
     EXPECT_EQ(backEnd->WebViewVersion(), c.version);
 
@@ -54,7 +60,7 @@ TEST_F(EngineStart, RegistersInOrderThenShowsTheBuiltInPageAndReportsReadyOnce) 
     const std::vector<fake_engine::Call>& calls = local.Calls();
     std::size_t lastAdd = 0;
     for (std::size_t i = 0; i < calls.size(); ++i) {
-      if (calls[i].name.find("::add_") != std::string::npos) lastAdd = i;
+      if (calls[i].name.find("::add_") != std::string::npos && calls[i].name != kConsoleRegistration) lastAdd = i;
     }
     ASSERT_GE(calls.size(), lastAdd + 6);
     const std::vector<std::pair<std::string, std::string>> after = {

@@ -157,7 +157,8 @@ TEST_F(Teardown, ANewWindowRestartsTheEngineWithItsUserDataDeletedInBetween) {
   EXPECT_NE(engine.LastWebView().Get(), oldWebView.Get());
   EXPECT_EQ(backEnd->WebBrowserController(), engine.LastController().Get());
   EXPECT_EQ(engine.LastController()->parentWindow, browser->WindowHandle());
-  EXPECT_EQ(CallNames(engine, "::add_").size(), kUnversionedRegistrations.size() + 3);
+  // The versioned three and the console capture's two.
+  EXPECT_EQ(CallNames(engine, "::add_").size(), kUnversionedRegistrations.size() + 3 + 2);
   EXPECT_EQ(initialized, 2);
 }
 

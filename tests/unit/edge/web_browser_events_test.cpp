@@ -717,3 +717,41 @@ TEST_F(WebBrowserEvents, AcceleratorKeysWithoutAControlAreLeftAlone) {
 }
 
 }  // namespace
+
+// --- web messages ---------------------------------------------------------------
+
+TEST_F(WebBrowserEvents, WebMessageReceivedCarriesSourceAndJsonAndLeavesAFailedFieldEmpty) {
+  struct Case {
+    const char* failing;  // getter made to fail, or null
+    String source;
+    String json;
+  };
+  const Case cases[] = {
+      {nullptr, u"http://site/a", u"{\"kind\":\"hello\",\"n\":[1,2]}"},
+      {"ICoreWebView2WebMessageReceivedEventArgs::get_Source", u"", u"{\"kind\":\"hello\",\"n\":[1,2]}"},
+      {"ICoreWebView2WebMessageReceivedEventArgs::get_WebMessageAsJson", u"http://site/a", u""},
+  };
+  for (const Case& c : cases) {
+    const std::string label = c.failing ? c.failing : "no getter fails";
+    if (c.failing) Fail(c.failing);
+    std::vector<TVuvWebBrowserWebMessageReceivedParams> seen;
+    control->OnWebMessageReceived = [&](TObject* Sender, TVuvWebBrowserWebMessageReceivedParams& Params) {
+      EXPECT_EQ(Sender, control);
+      seen.push_back(Params);
+      Params.Source = u"changed";  // goes nowhere
+    };
+    auto args = Make<WebMessageReceivedArgs>();
+    args->source = "http://site/a";
+    args->json = R"({"kind":"hello","n":[1,2]})";
+    EXPECT_EQ(E::WebMessageReceived(backEnd.Get(), nullptr, args.Get()), S_OK) << label;
+    ASSERT_EQ(seen.size(), 1u) << label;
+    EXPECT_EQ(seen[0].Source, c.source) << label;
+    EXPECT_EQ(seen[0].WebMessageAsJSON, c.json) << label;
+    EXPECT_EQ(args->source, "http://site/a") << label;
+    if (c.failing) engine.StopFailing(c.failing);
+  }
+  // Without a control or back end the message reaches nobody and nothing breaks.
+  auto args = Make<WebMessageReceivedArgs>();
+  EXPECT_EQ(E::WebMessageReceived(bare.Get(), nullptr, args.Get()), S_OK);
+  EXPECT_EQ(E::WebMessageReceived(nullptr, nullptr, args.Get()), S_OK);
+}
