@@ -44,6 +44,7 @@ WebView::WebView(ComPtr<Environment> environment)
       session_(connection_, static_cast<ICoreWebView2*>(this)),
       navigation_(session_, events_),
       hostObjects_(session_),
+      webMessages_(session_, events_, [this] { return navigation_.source(); }),
       capture_(session_),
       input_(session_, !environment_->windowed()),
       emulation_(session_, environment_->displayScale()),
@@ -257,6 +258,27 @@ VUV_EVENT(DOMContentLoaded, ICoreWebView2DOMContentLoadedEventHandler, events_.d
 VUV_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler, events_.downloadStarting)
 VUV_EVENT(ContextMenuRequested, ICoreWebView2ContextMenuRequestedEventHandler, events_.contextMenuRequested)
 #undef VUV_EVENT
+
+HRESULT WebView::PostWebMessageAsJson(LPCWSTR webMessageAsJson) {
+  if (!webMessageAsJson) return E_POINTER;
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  try {
+    return webMessages_.PostJson(Utf8(webMessageAsJson));
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT WebView::PostWebMessageAsString(LPCWSTR webMessageAsString) {
+  if (!webMessageAsString) return E_POINTER;
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  try {
+    webMessages_.PostString(Utf8(webMessageAsString));
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
 
 HRESULT WebView::AddWebResourceRequestedFilter(LPCWSTR, COREWEBVIEW2_WEB_RESOURCE_CONTEXT) { return E_NOTIMPL; }
 

@@ -38,6 +38,7 @@
 #include "engine/loader/page_events.h"
 #include "engine/loader/page_input.h"
 #include "engine/loader/page_session.h"
+#include "engine/loader/web_messages.h"
 #include "engine/public/webview2.h"
 #include "runtime/com/unknown.h"
 
@@ -150,6 +151,8 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   HRESULT remove_ScriptDialogOpening(EventRegistrationToken t) override;
   HRESULT add_SourceChanged(ICoreWebView2SourceChangedEventHandler* h, EventRegistrationToken* t) override;
   HRESULT remove_SourceChanged(EventRegistrationToken t) override;
+  HRESULT PostWebMessageAsJson(LPCWSTR webMessageAsJson) override;
+  HRESULT PostWebMessageAsString(LPCWSTR webMessageAsString) override;
   HRESULT add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* h, EventRegistrationToken* t) override;
   HRESULT remove_WebMessageReceived(EventRegistrationToken t) override;
   HRESULT add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* h,
@@ -234,6 +237,7 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   PageSession session_;
   Navigation navigation_;
   HostObjects hostObjects_;
+  WebMessages webMessages_;
   PageCapture capture_;
   PageInput input_;
   Emulation emulation_;
