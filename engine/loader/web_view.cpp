@@ -51,7 +51,8 @@ WebView::WebView(ComPtr<Environment> environment)
       crashed_(session_.On("Inspector.targetCrashed", [this](const Json&) {
         ComPtr<ProcessFailedArgs> args(new ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED));
         events_.processFailed.Raise(events_.sender, args.Get());
-      })) {
+      })),
+      hostDevTools_(connection_) {
   session_.AddSetup("Inspector.enable", Json::object());
   environment_->AddView(this);
 }
@@ -80,10 +81,19 @@ void WebView::Start(ReadyCallback ready) {
             KeepWhileRunning(this, lifetime_, [this, finish](const Response& attached) {
               if (!attached.ok()) return finish(FailureOf(attached));
               session_.Attach(targetId_, attached.result.value("sessionId", std::string()));
-              if (!environment_->windowed()) return session_.RunSetup(finish);
-              FindBrowserWindow([this, finish](HRESULT found) {
-                if (FAILED(found)) return finish(found);
-                session_.RunSetup(finish);
+              // The host's own session opens meanwhile; the view is ready
+              // when both are.
+              auto waiting = std::make_shared<int>(2);
+              auto failure = std::make_shared<HRESULT>(S_OK);
+              auto both = [waiting, failure, finish](HRESULT hr) {
+                if (FAILED(hr) && SUCCEEDED(*failure)) *failure = hr;
+                if (--*waiting == 0) finish(*failure);
+              };
+              hostDevTools_.Attach(targetId_, KeepWhileRunning(this, lifetime_, both));
+              if (!environment_->windowed()) return session_.RunSetup(both);
+              FindBrowserWindow([this, both](HRESULT found) {
+                if (FAILED(found)) return both(found);
+                session_.RunSetup(both);
               });
             }));
       }));
@@ -378,17 +388,8 @@ HRESULT WebView::CallDevToolsProtocolMethod(LPCWSTR methodName, LPCWSTR paramete
     const std::string method = Utf8(methodName);
     Json params = Json::parse(Utf8(parametersAsJson), nullptr, false);
     if (method.empty() || params.is_discarded() || !params.is_object()) return E_INVALIDARG;
-    connection_->SendCommand(
-        method, std::move(params), session_.id(),
-        [done = ComPtr<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler>(handler)](const Response& response) {
-          if (response.ok()) {
-            const std::u16string json = runtime::FromUtf8(response.result.dump());
-            return InvokeHandler(done, S_OK, json.c_str());
-          }
-          const Json error{{"code", response.error->code}, {"message", response.error->message}};
-          const std::u16string json = runtime::FromUtf8(error.dump(-1, ' ', false, Json::error_handler_t::replace));
-          InvokeHandler(done, FailureOf(response), json.c_str());
-        });
+    hostDevTools_.Call(method, std::move(params),
+                       ComPtr<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler>(handler));
     return S_OK;
   } catch (...) {
     return E_OUTOFMEMORY;

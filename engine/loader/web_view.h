@@ -30,6 +30,7 @@
 
 #include "engine/devtools/devtools_connection.h"
 #include "engine/loader/emulation.h"
+#include "engine/loader/host_devtools.h"
 #include "engine/loader/host_objects.h"
 #include "engine/loader/jpeg_frame.h"
 #include "engine/loader/lifetime.h"
@@ -89,6 +90,8 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   using CursorHandler = std::function<void(const std::string& name)>;
   void SetCursorHandler(CursorHandler handler) { input_.SetCursorHandler(std::move(handler)); }
   const std::string& sessionId() const { return session_.id(); }
+  // The host's own DevTools session on the page (host_devtools.h).
+  const std::string& hostSessionId() const { return hostDevTools_.sessionId(); }
   // The page's own window where the browser draws into windows of its own
   // (browser_window.cpp); 0 when the view shows frames instead.
   std::uint64_t NativeWindow() const { return nativeWindow_; }
@@ -242,6 +245,7 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   PageInput input_;
   Emulation emulation_;
   PageSession::Registration crashed_;
+  HostDevTools hostDevTools_;
   Lifetime lifetime_;
 };
 
