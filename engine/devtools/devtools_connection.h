@@ -93,6 +93,9 @@ class DevToolsConnection {
   // Splits what the pipe gave into messages and handles each complete one.
   void Consume(const char* data, std::size_t size);
   void WriteLoop();
+  // Writes a command on the sending thread while nothing else is being
+  // written; hands what the pipe does not take to the writer thread.
+  void WriteDirectly(std::string text);
   // Handles one message, or reports and skips it.
   void HandleMessage(const std::string& text);
   void HandleResponse(std::int64_t id, nlohmann::json& message, const std::string& text);
@@ -117,6 +120,9 @@ class DevToolsConnection {
   std::mutex mutex_;
   std::condition_variable writeReady_;
   std::deque<std::string> outgoing_;
+  // A command is being written (by the writer thread or a sender): the next
+  // waits, so commands reach the pipe whole and in order.
+  bool writing_ = false;
   std::int64_t nextId_ = 1;
   std::unordered_map<std::int64_t, CommandCallback> pending_;
   std::map<std::int64_t, std::shared_ptr<Subscription>> subscriptions_;
