@@ -225,6 +225,21 @@ void DevToolsConnection::Unsubscribe(std::int64_t subscription) {
   subscriptions_.erase(it);
 }
 
+void DevToolsConnection::Deliver(std::function<void()> task) { delivered_.push_back(std::move(task)); }
+
+void DevToolsConnection::FlushDelivered() {
+  if (delivered_.empty()) return;
+  if (delivered_.size() == 1) {
+    Dispatch(std::move(delivered_.front()));
+  } else {
+    // One task for all a read brought: the receiving thread wakes once.
+    Dispatch([tasks = std::move(delivered_)] {
+      for (const auto& task : tasks) task();
+    });
+  }
+  delivered_.clear();
+}
+
 void DevToolsConnection::Dispatch(std::function<void()> task) {
   if (dispatcher_) dispatcher_(std::move(task));
   else task();
@@ -274,6 +289,7 @@ void DevToolsConnection::ReadLoop() {
       return;
     }
     Consume(chunk, static_cast<std::size_t>(n));
+    FlushDelivered();
   }
 }
 
@@ -367,7 +383,7 @@ void DevToolsConnection::HandleMessage(const std::string& text) {
     }
   }
   for (auto& subscription : targets) {
-    Dispatch([subscription, name, params] {
+    Deliver([subscription, name, params] {
       if (subscription->active) subscription->handler(name, *params);
     });
   }
@@ -406,7 +422,7 @@ void DevToolsConnection::HandleResponse(std::int64_t id, nlohmann::json& message
     response.result = std::move(*result);
   }
   if (callback) {
-    Dispatch([callback = std::move(callback), response = std::move(response)] { callback(response); });
+    Deliver([callback = std::move(callback), response = std::move(response)] { callback(response); });
   }
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -103,6 +104,9 @@ class DevToolsConnection {
   // `notify`, fires the disconnect handler.
   void Shut(const std::string& reason, bool notify);
   void Dispatch(std::function<void()> task);
+  // The reader's answers and events, dispatched together after each read.
+  void Deliver(std::function<void()> task);
+  void FlushDelivered();
 
   int readFd_;
   int writeFd_;
@@ -116,6 +120,7 @@ class DevToolsConnection {
   // being read went over the limit and is being thrown away.
   std::string partial_;
   bool discarding_ = false;
+  std::vector<std::function<void()>> delivered_;
 
   std::mutex mutex_;
   std::condition_variable writeReady_;
