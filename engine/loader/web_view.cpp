@@ -3,7 +3,6 @@
 #include <regex>
 #include <utility>
 
-#include "engine/loader/base64.h"
 #include "engine/loader/com_strings.h"
 #include "engine/loader/devtools_event_receiver.h"
 #include "engine/loader/environment.h"
@@ -307,7 +306,8 @@ HRESULT WebView::ExecuteScript(LPCWSTR javaScript, ICoreWebView2ExecuteScriptCom
           } else if (response.result.contains("exceptionDetails")) {
             result = E_FAIL;
           } else {
-            json = runtime::FromUtf8(ScriptResultJson(response.result.value("result", Json::object())));
+            const auto value = response.result.find("result");
+            json = runtime::FromUtf8(ScriptResultJson(value != response.result.end() ? *value : Json::object()));
           }
           InvokeHandler(done, result, json.c_str());
         });
