@@ -25,6 +25,7 @@
 #include "engine/devtools/browser_process.h"
 #include "engine/devtools/devtools_connection.h"
 #include "engine/public/webview2.h"
+#include "runtime/com/task_memory.h"
 #include "runtime/com/unknown.h"
 #include "runtime/system/library.h"
 #include "runtime/text/ustring.h"
@@ -133,6 +134,37 @@ void Floor_NavigateDataUrl(benchmark::State& state) {
       break;
     }
   }
+}
+
+// Page messages: the page posts kMessages values at once, each received by
+// the client. The floor hears each as the binding's event on the pipe.
+constexpr int kMessages = 32;
+constexpr const char* kFloorBinding = "__benchPost";
+
+void Floor_PageMessages(benchmark::State& state) {
+  FloorPage page;
+  if (std::string error = page.Open(); !error.empty()) state.SkipWithError(error.c_str());
+  if (page.browser && !page.browser->Call("Runtime.addBinding", {{"name", kFloorBinding}}, page.session)) {
+    state.SkipWithError("Runtime.addBinding failed");
+  }
+  const nlohmann::json params{{"expression", "for (let i = 0; i < " + std::to_string(kMessages) + "; ++i) " +
+                                                 kFloorBinding + "(JSON.stringify({i, text: 'message'}))"}};
+  for (auto _ : state) {
+    page.browser->Send("Runtime.evaluate", params, page.session);
+    int received = 0;
+    while (received < kMessages) {
+      auto event = page.browser->NextEvent(kTimeout);
+      if (!event) break;
+      if (event->value("method", std::string()) != "Runtime.bindingCalled") continue;
+      const auto message = nlohmann::json::parse((*event)["params"].value("payload", std::string()), nullptr, false);
+      if (!message.is_discarded()) ++received;
+    }
+    if (received < kMessages) {
+      state.SkipWithError(("messages missing: " + page.browser->error()).c_str());
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kMessages);
 }
 
 // ---- Memory kept per script -----------------------------------------------------
@@ -524,6 +556,42 @@ class ProtocolDone final : public runtime::ComObject<ICoreWebView2CallDevToolsPr
   }
 };
 
+class MessageReceived final : public runtime::ComObject<ICoreWebView2WebMessageReceivedEventHandler> {
+ public:
+  int calls = 0;
+  int wrong = 0;  // messages without their JSON
+
+  HRESULT Invoke(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) override {
+    ++calls;
+    LPWSTR json = nullptr;
+    if (!args || args->get_WebMessageAsJson(&json) != S_OK || !json) ++wrong;
+    CoTaskMemFree(json);
+    return S_OK;
+  }
+};
+
+void Ours_WebMessages(benchmark::State& state) {
+  OurPage page;
+  if (std::string error = page.Open(); !error.empty()) state.SkipWithError(error.c_str());
+  ComPtr<MessageReceived> received(new MessageReceived);
+  EventRegistrationToken token;
+  if (page.webView && page.webView->add_WebMessageReceived(received.Get(), &token) != S_OK) {
+    state.SkipWithError("add_WebMessageReceived failed");
+  }
+  const String script = runtime::FromUtf8("for (let i = 0; i < " + std::to_string(kMessages) +
+                                          "; ++i) chrome.webview.postMessage({i, text: 'message'})");
+  for (auto _ : state) {
+    const int target = received->calls + kMessages;
+    const HRESULT sent = page.webView->ExecuteScript(script.c_str(), nullptr);
+    if (FAILED(sent) || !PumpUntil([&] { return received->calls >= target; }) || received->wrong) {
+      state.SkipWithError(("messages missing: " + Hex(sent)).c_str());
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kMessages);
+  if (page.webView) page.webView->remove_WebMessageReceived(token);
+}
+
 // A protocol method called through the engine, as a host calls one: its
 // result, or nothing on failure or time out.
 std::optional<nlohmann::json> CallThroughEngine(const ComPtr<ICoreWebView2>& view, const char16_t* method) {
@@ -576,6 +644,8 @@ BENCHMARK(Ours_ExecuteScriptRoundTrip)->Repetitions(kRepeats)->UseRealTime()->Un
 BENCHMARK(Floor_EvaluateInFlight)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Conn_EvaluateInFlight)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Ours_ExecuteScriptInFlight)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Floor_PageMessages)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Ours_WebMessages)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Floor_NavigateDataUrl)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours_NavigateToString)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMillisecond);
 // One long run each: the readings are of the whole browser, not of a call.
@@ -594,8 +664,9 @@ struct Pair {
 constexpr Pair kPairs[] = {
     {"start: launch to version answered", "Floor_StartToVersion", "Ours_EnvironmentStart", 1.2},
     {"start: launch to ready page", "Floor_StartToReadyPage", "Ours_StartToController", 1.2},
-    {"round trip: evaluate 1+1", "Floor_EvaluateRoundTrip", "Ours_ExecuteScriptRoundTrip", 1.2},
+    {"round trip: evaluate 1+1", "Floor_EvaluateRoundTrip", "Ours_ExecuteScriptRoundTrip", 1.1},
     {"32 evaluations in flight", "Floor_EvaluateInFlight", "Ours_ExecuteScriptInFlight", 0},
+    {"32 page messages received", "Floor_PageMessages", "Ours_WebMessages", 0},
     {"navigate to small HTML", "Floor_NavigateDataUrl", "Ours_NavigateToString", 0},
 };
 

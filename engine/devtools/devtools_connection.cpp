@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <string_view>
 #include <vector>
 
@@ -78,6 +79,34 @@ bool WriteAll(int fd, int stopFd, const std::string& data, std::string* error) {
   return true;
 }
 
+// write() that fails with EPIPE on a closed pipe instead of raising SIGPIPE
+// on the calling thread, which belongs to the host: the signal is blocked
+// for the call and a SIGPIPE it caused is taken back.
+ssize_t WriteWithoutSignal(int fd, const char* data, std::size_t size) {
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  sigset_t pending;
+  sigemptyset(&pending);
+  sigpending(&pending);
+  const bool pendingBefore = sigismember(&pending, SIGPIPE) == 1;
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+  ssize_t n;
+  do {
+    n = write(fd, data, size);
+  } while (n < 0 && errno == EINTR);
+  const int error = errno;
+  if (n < 0 && error == EPIPE && !pendingBefore) {
+    const timespec none{};
+    while (sigtimedwait(&pipeSignal, nullptr, &none) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  return n;
+}
+
 }  // namespace
 
 DevToolsConnection::DevToolsConnection(int readFd, int writeFd, Dispatcher dispatcher, int exitFd)
@@ -129,20 +158,51 @@ std::int64_t DevToolsConnection::SendCommand(const std::string& method, nlohmann
   {
     std::lock_guard lock(mutex_);
     id = nextId_++;
+  }
+  // Made outside the lock: other senders and the reader need not wait for it.
+  nlohmann::json message{{"id", id}, {"method", method}};
+  if (!params.is_null()) message["params"] = std::move(params);
+  if (!sessionId.empty()) message["sessionId"] = sessionId;
+  std::string text = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  text.push_back('\0');
+  bool direct = false;
+  {
+    std::lock_guard lock(mutex_);
     if (!closed_) {
-      nlohmann::json message{{"id", id}, {"method", method}};
-      if (!params.is_null()) message["params"] = std::move(params);
-      if (!sessionId.empty()) message["sessionId"] = sessionId;
-      std::string text = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-      text.push_back('\0');
-      outgoing_.push_back(std::move(text));
       pending_.emplace(id, std::move(callback));
-      writeReady_.notify_one();
-      return id;
+      if (outgoing_.empty() && !writing_) {
+        // Nothing is ahead of it: written from here, without waking the
+        // writer thread.
+        writing_ = true;
+        direct = true;
+      } else {
+        outgoing_.push_back(std::move(text));
+        writeReady_.notify_one();
+      }
+      if (!direct) return id;
     }
   }
-  if (callback) Dispatch([callback = std::move(callback)] { callback(GoneResponse("not connected")); });
+  if (direct) {
+    WriteDirectly(std::move(text));
+  } else if (callback) {
+    Dispatch([callback = std::move(callback)] { callback(GoneResponse("not connected")); });
+  }
   return id;
+}
+
+void DevToolsConnection::WriteDirectly(std::string text) {
+  // What the pipe takes now; the rest, and any failure, go to the writer
+  // thread, which waits for room and ends the connection on an error.
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = WriteWithoutSignal(writeFd_, text.data() + done, text.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  std::lock_guard lock(mutex_);
+  writing_ = false;
+  if (done < text.size() && !closed_) outgoing_.push_front(text.substr(done));
+  if (!outgoing_.empty()) writeReady_.notify_one();
 }
 
 std::int64_t DevToolsConnection::Subscribe(const std::string& sessionId, const std::string& method,
@@ -163,6 +223,21 @@ void DevToolsConnection::Unsubscribe(std::int64_t subscription) {
   if (it == subscriptions_.end()) return;
   it->second->active = false;
   subscriptions_.erase(it);
+}
+
+void DevToolsConnection::Deliver(std::function<void()> task) { delivered_.push_back(std::move(task)); }
+
+void DevToolsConnection::FlushDelivered() {
+  if (delivered_.empty()) return;
+  if (delivered_.size() == 1) {
+    Dispatch(std::move(delivered_.front()));
+  } else {
+    // One task for all a read brought: the receiving thread wakes once.
+    Dispatch([tasks = std::move(delivered_)] {
+      for (const auto& task : tasks) task();
+    });
+  }
+  delivered_.clear();
 }
 
 void DevToolsConnection::Dispatch(std::function<void()> task) {
@@ -214,6 +289,7 @@ void DevToolsConnection::ReadLoop() {
       return;
     }
     Consume(chunk, static_cast<std::size_t>(n));
+    FlushDelivered();
   }
 }
 
@@ -307,7 +383,7 @@ void DevToolsConnection::HandleMessage(const std::string& text) {
     }
   }
   for (auto& subscription : targets) {
-    Dispatch([subscription, name, params] {
+    Deliver([subscription, name, params] {
       if (subscription->active) subscription->handler(name, *params);
     });
   }
@@ -346,7 +422,7 @@ void DevToolsConnection::HandleResponse(std::int64_t id, nlohmann::json& message
     response.result = std::move(*result);
   }
   if (callback) {
-    Dispatch([callback = std::move(callback), response = std::move(response)] { callback(response); });
+    Deliver([callback = std::move(callback), response = std::move(response)] { callback(response); });
   }
 }
 
@@ -362,13 +438,19 @@ void DevToolsConnection::WriteLoop() {
     std::string text;
     {
       std::unique_lock lock(mutex_);
-      writeReady_.wait(lock, [this] { return stopping_ || closed_ || !outgoing_.empty(); });
+      writeReady_.wait(lock, [this] { return stopping_ || closed_ || (!outgoing_.empty() && !writing_); });
       if (stopping_ || closed_) return;
       text = std::move(outgoing_.front());
       outgoing_.pop_front();
+      writing_ = true;
     }
     std::string error;
-    if (!WriteAll(writeFd_, stopFd_, text, &error)) {
+    const bool written = WriteAll(writeFd_, stopFd_, text, &error);
+    {
+      std::lock_guard lock(mutex_);
+      writing_ = false;
+    }
+    if (!written) {
       Shut(error, true);
       return;
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -93,6 +94,9 @@ class DevToolsConnection {
   // Splits what the pipe gave into messages and handles each complete one.
   void Consume(const char* data, std::size_t size);
   void WriteLoop();
+  // Writes a command on the sending thread while nothing else is being
+  // written; hands what the pipe does not take to the writer thread.
+  void WriteDirectly(std::string text);
   // Handles one message, or reports and skips it.
   void HandleMessage(const std::string& text);
   void HandleResponse(std::int64_t id, nlohmann::json& message, const std::string& text);
@@ -100,6 +104,9 @@ class DevToolsConnection {
   // `notify`, fires the disconnect handler.
   void Shut(const std::string& reason, bool notify);
   void Dispatch(std::function<void()> task);
+  // The reader's answers and events, dispatched together after each read.
+  void Deliver(std::function<void()> task);
+  void FlushDelivered();
 
   int readFd_;
   int writeFd_;
@@ -113,10 +120,14 @@ class DevToolsConnection {
   // being read went over the limit and is being thrown away.
   std::string partial_;
   bool discarding_ = false;
+  std::vector<std::function<void()>> delivered_;
 
   std::mutex mutex_;
   std::condition_variable writeReady_;
   std::deque<std::string> outgoing_;
+  // A command is being written (by the writer thread or a sender): the next
+  // waits, so commands reach the pipe whole and in order.
+  bool writing_ = false;
   std::int64_t nextId_ = 1;
   std::unordered_map<std::int64_t, CommandCallback> pending_;
   std::map<std::int64_t, std::shared_ptr<Subscription>> subscriptions_;

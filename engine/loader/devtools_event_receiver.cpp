@@ -20,7 +20,7 @@ HRESULT DevToolsEventReceiver::add_DevToolsProtocolEventReceived(
   if (FAILED(hr) || subscription_) return hr;
   try {
     subscription_ = view_->connection()->Subscribe(
-        view_->sessionId(), eventName_,
+        view_->hostSessionId(), eventName_,
         KeepWhileRunning(this, lifetime_, [this](const std::string&, const nlohmann::json& params) {
           if (view_->IsClosed()) return;
           ComPtr<DevToolsEventArgs> args(

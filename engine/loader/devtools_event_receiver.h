@@ -1,7 +1,8 @@
 #pragma once
 // One DevTools protocol event of a web view's page, passed to the host with
-// its parameters as JSON text. The host enables the event's domain itself,
-// as the protocol requires.
+// its parameters as JSON text. The events are those of the host's own
+// session on the page (host_devtools.h), where the host enables the event's
+// domain itself, as the protocol requires.
 
 #include <memory>
 #include <string>

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/loader/com_strings.h"
 #include "engine/public/webview2.h"
 #include "runtime/com/unknown.h"
@@ -85,6 +87,28 @@ class DevToolsEventArgs final : public runtime::ComObject<ICoreWebView2DevToolsP
   HRESULT get_ParameterObjectAsJson(LPWSTR* json) override { return CopyOut(json_, json); }
 
  private:
+  std::string json_;
+};
+
+class WebMessageReceivedArgs final : public runtime::ComObject<ICoreWebView2WebMessageReceivedEventArgs> {
+ public:
+  WebMessageReceivedArgs(std::string source, std::string json) : source_(std::move(source)), json_(std::move(json)) {}
+  HRESULT get_Source(LPWSTR* source) override { return CopyOut(source_, source); }
+  HRESULT get_WebMessageAsJson(LPWSTR* json) override { return CopyOut(json_, json); }
+  HRESULT TryGetWebMessageAsString(LPWSTR* text) override {
+    if (!text) return E_POINTER;
+    *text = nullptr;
+    // A string's JSON starts with its quote; nothing else does.
+    if (json_.empty() || json_.front() != '"') return E_INVALIDARG;
+    try {
+      return CopyOut(nlohmann::json::parse(json_).get_ref<const std::string&>(), text);
+    } catch (...) {
+      return E_INVALIDARG;
+    }
+  }
+
+ private:
+  std::string source_;
   std::string json_;
 };
 

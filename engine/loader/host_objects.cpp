@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -99,7 +100,14 @@ bool IsInt32(std::int64_t value) {
 
 }  // namespace
 
-HostObjects::HostObjects(Send send) : send_(std::move(send)) {}
+HostObjects::HostObjects(PageSession& session)
+    : session_(session),
+      contexts_(session.On("Runtime.executionContextCreated", [this](const Json& params) { OnContextCreated(params); })),
+      calls_(session.OnBinding(kHostObjectBinding, [this](const Json& params) { OnBindingCalled(params); })),
+      requests_(session.On("Fetch.requestPaused", [this](const Json& params) { OnRequestPaused(params); })) {
+  session.AddFetchPattern({{"urlPattern", kHostObjectUrlPattern}, {"requestStage", "Request"}});
+  session.AddDocumentScript(kHostObjectBinding, HostObjectProxyScript());
+}
 
 HostObjects::~HostObjects() { Clear(); }
 
@@ -164,11 +172,10 @@ bool HostObjects::IsReservedAddress(std::string_view url) {
   return url.size() > origin.size() && url.starts_with(origin) && url[origin.size()] == '/';
 }
 
-void HostObjects::OnContextCreated(const Json& params, const std::string& topFrameId) {
-  const Json context = params.value("context", Json::object());
-  const Json aux = context.value("auxData", Json::object());
-  if (aux.value("frameId", std::string()) != topFrameId || !aux.value("isDefault", false)) return;
-  const int id = context.value("id", 0);
+void HostObjects::OnContextCreated(const Json& params) {
+  const std::optional<int> top = session_.TopDocumentContext(params);
+  if (!top) return;
+  const int id = *top;
   if (id == topContextId_) return;
   topContextId_ = id;
   auto released = std::move(handedOut_);
@@ -192,7 +199,7 @@ void HostObjects::OnBindingCalled(const Json& params) {
   } else {
     reply["error"] = outcome.error;
   }
-  send_("Runtime.callFunctionOn",
+  session_.Send("Runtime.callFunctionOn",
         {{"functionDeclaration", std::string("function (call, reply) { globalThis.") + kHostObjectReply +
                                      "(call, reply); }"},
          {"executionContextId", context},
@@ -200,9 +207,14 @@ void HostObjects::OnBindingCalled(const Json& params) {
          {"returnByValue", true}});
 }
 
-void HostObjects::OnRequestPaused(const Json& params, const std::string& topFrameId) {
-  const std::string requestId = params.value("requestId", std::string());
+void HostObjects::OnRequestPaused(const Json& params) {
   const Json request = params.value("request", Json::object());
+  if (params.value("resourceType", std::string()) == "Document" ||
+      !IsReservedAddress(request.value("url", std::string()) + request.value("urlFragment", std::string()))) {
+    return;
+  }
+  const std::string topFrameId = session_.targetId();
+  const std::string requestId = params.value("requestId", std::string());
   const auto refuse = [&](int status, const std::string& error) {
     Fulfill(requestId, status, {{"ok", false}, {"error", error}});
   };
@@ -241,7 +253,7 @@ void HostObjects::Fulfill(const std::string& requestId, int status, const Json& 
       // Documents of any origin (a data address is opaque) read the answer.
       {{"name", "Access-Control-Allow-Origin"}, {"value", "*"}},
   });
-  send_("Fetch.fulfillRequest",
+  session_.Send("Fetch.fulfillRequest",
         {{"requestId", requestId},
          {"responseCode", status},
          {"responseHeaders", headers},

@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/loader/lifetime.h"
+#include "engine/loader/page_session.h"
 #include "runtime/com/automation.h"
 
 namespace engine::loader {
@@ -29,10 +30,10 @@ namespace engine::loader {
 class HostObjects {
  public:
   using Json = nlohmann::json;
-  // Sends a protocol command on the view's session; no answer is needed.
-  using Send = std::function<void(const std::string& method, Json params)>;
 
-  explicit HostObjects(Send send);
+  // Registers the proxies' script, binding and reserved address with the
+  // page's session.
+  explicit HostObjects(PageSession& session);
   HostObjects(const HostObjects&) = delete;
   HostObjects& operator=(const HostObjects&) = delete;
   ~HostObjects();
@@ -45,14 +46,10 @@ class HostObjects {
   // True for addresses this class answers (any request to the reserved origin).
   static bool IsReservedAddress(std::string_view url);
 
-  // Runtime.executionContextCreated: a new top document replaces the last.
-  void OnContextCreated(const Json& params, const std::string& topFrameId);
-  // Runtime.bindingCalled for kHostObjectBinding.
-  void OnBindingCalled(const Json& params);
-  // Fetch.requestPaused for a reserved address; every such request is
-  // answered here and none continues.
-  void OnRequestPaused(const Json& params, const std::string& topFrameId);
-
+  // Fetch.requestPaused for a reserved address; every such request but a
+  // document's is answered here and none continues. Documents sent there
+  // are the navigation's to refuse.
+  void OnRequestPaused(const Json& params);
 
  private:
   struct Outcome;
@@ -64,9 +61,13 @@ class HostObjects {
   void ForgetHandedOut(const std::u16string& root);
   Json ToJson(const VARIANT& value, std::string* error);
   bool FromJson(const Json& value, VARIANT* out, std::string* error) const;
+  // Runtime.executionContextCreated: a new top document replaces the last.
+  void OnContextCreated(const Json& params);
+  // Runtime.bindingCalled for kHostObjectBinding.
+  void OnBindingCalled(const Json& params);
   void Fulfill(const std::string& requestId, int status, const Json& body);
 
-  Send send_;
+  PageSession& session_;
   std::map<std::u16string, ComPtr<IDispatch>> named_;
   struct HandedOut {
     ComPtr<IDispatch> object;
@@ -80,6 +81,7 @@ class HostObjects {
   int topContextId_ = 0;
   // A host's Invoke may end the view; work after one checks this first.
   Lifetime lifetime_;
+  PageSession::Registration contexts_, calls_, requests_;
 };
 
 }  // namespace engine::loader

@@ -3,13 +3,10 @@
 #include <regex>
 #include <utility>
 
-#include "engine/loader/base64.h"
 #include "engine/loader/com_strings.h"
 #include "engine/loader/devtools_event_receiver.h"
 #include "engine/loader/environment.h"
 #include "engine/loader/event_args.h"
-#include "engine/loader/host_object_scripts.h"
-#include "engine/loader/page_scripts.h"
 #include "engine/loader/script_result.h"
 #include "engine/loader/settings.h"
 #include "engine/loader/web_resource_request.h"
@@ -42,7 +39,20 @@ void InvokeHandler(const ComPtr<Handler>& handler, Args... args) {
 WebView::WebView(ComPtr<Environment> environment)
     : environment_(std::move(environment)),
       connection_(environment_->connection()),
-      hostObjects_([this](const std::string& method, Json params) { Send(method, std::move(params)); }) {
+      events_(static_cast<ICoreWebView2*>(this)),
+      session_(connection_, static_cast<ICoreWebView2*>(this)),
+      navigation_(session_, events_),
+      hostObjects_(session_),
+      webMessages_(session_, events_, [this] { return navigation_.source(); }),
+      capture_(session_),
+      input_(session_, !environment_->windowed()),
+      emulation_(session_, environment_->displayScale()),
+      crashed_(session_.On("Inspector.targetCrashed", [this](const Json&) {
+        ComPtr<ProcessFailedArgs> args(new ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED));
+        events_.processFailed.Raise(events_.sender, args.Get());
+      })),
+      hostDevTools_(connection_) {
+  session_.AddSetup("Inspector.enable", Json::object());
   environment_->AddView(this);
 }
 
@@ -69,99 +79,36 @@ void WebView::Start(ReadyCallback ready) {
             "Target.attachToTarget", {{"targetId", targetId_}, {"flatten", true}}, {},
             KeepWhileRunning(this, lifetime_, [this, finish](const Response& attached) {
               if (!attached.ok()) return finish(FailureOf(attached));
-              sessionId_ = attached.result.value("sessionId", std::string());
-              subscription_ = connection_->Subscribe(
-                  sessionId_, {},
-                  KeepWhileRunning(this, lifetime_,
-                                   [this](const std::string& method, const Json& params) { OnEvent(method, params); }));
-              if (!environment_->windowed()) return SetUpSession(finish);
-              FindBrowserWindow([this, finish](HRESULT found) {
-                if (FAILED(found)) return finish(found);
-                SetUpSession(finish);
+              session_.Attach(targetId_, attached.result.value("sessionId", std::string()));
+              // The host's own session opens meanwhile; the view is ready
+              // when both are.
+              auto waiting = std::make_shared<int>(2);
+              auto failure = std::make_shared<HRESULT>(S_OK);
+              auto both = [waiting, failure, finish](HRESULT hr) {
+                if (FAILED(hr) && SUCCEEDED(*failure)) *failure = hr;
+                if (--*waiting == 0) finish(*failure);
+              };
+              hostDevTools_.Attach(targetId_, KeepWhileRunning(this, lifetime_, both));
+              if (!environment_->windowed()) return session_.RunSetup(both);
+              FindBrowserWindow([this, both](HRESULT found) {
+                if (FAILED(found)) return both(found);
+                session_.RunSetup(both);
               });
             }));
       }));
 }
 
-void WebView::SetUpSession(const ReadyCallback& finish) {
-  // The session takes commands in order: the last answer means
-  // all are done; any failure fails the creation.
-  auto failure = std::make_shared<HRESULT>(S_OK);
-  std::vector<std::pair<std::string, Json>> setup = {
-      {"Page.enable", Json::object()},
-      {"Page.setLifecycleEventsEnabled", {{"enabled", true}}},
-      {"Runtime.enable", Json::object()},
-      {"Network.enable", Json::object()},
-      {"Inspector.enable", Json::object()},
-      // Keyboard input reaches the page even though the browser
-      // has no focused window of its own.
-      {"Emulation.setFocusEmulationEnabled", {{"enabled", true}}},
-      // Documents wait for NavigationStarting; the host objects'
-      // address is answered by the view itself.
-      {"Fetch.enable",
-       {{"patterns", Json::array({{{"urlPattern", "*"}, {"resourceType", "Document"},
-                                   {"requestStage", "Request"}},
-                                  {{"urlPattern", kHostObjectUrlPattern}, {"requestStage", "Request"}}})}}},
-      {"Runtime.addBinding", {{"name", kTitleBinding}}},
-      {"Page.addScriptToEvaluateOnNewDocument", {{"source", TitleObserverScript()}, {"runImmediately", true}}},
-      {"Runtime.addBinding", {{"name", kCursorBinding}}},
-      {"Page.addScriptToEvaluateOnNewDocument", {{"source", CursorReporterScript()}, {"runImmediately", true}}},
-      {"Runtime.addBinding", {{"name", kHostObjectBinding}}},
-      {"Page.addScriptToEvaluateOnNewDocument", {{"source", HostObjectProxyScript()}, {"runImmediately", true}}},
-  };
-  if (!environment_->windowed()) {
-    // A browser that only makes frames: its clipboard is carried over to the display's.
-    clipboard_ = std::make_unique<ClipboardBridge>(
-        [this](const std::string& method, Json params, std::function<void(bool)> done) {
-          Send(method, std::move(params), [done = std::move(done)](const Response& response) {
-            if (done) done(response.ok());
-          });
-        });
-    setup.push_back({"Runtime.addBinding", {{"name", kClipboardBinding}}});
-    setup.push_back(
-        {"Page.addScriptToEvaluateOnNewDocument", {{"source", ClipboardReporterScript()}, {"runImmediately", true}}});
-  }
-  for (std::size_t i = 0; i < setup.size(); ++i) {
-    const bool last = i + 1 == setup.size();
-    Send(setup[i].first, setup[i].second, [failure, last, finish](const Response& response) {
-      if (!response.ok() && SUCCEEDED(*failure)) *failure = FailureOf(response);
-      if (last) finish(*failure);
-    });
-  }
-}
-
 void WebView::Close() {
   if (closed_) return;
   closed_ = true;
-  if (subscription_) connection_->Unsubscribe(subscription_);
-  subscription_ = 0;
+  session_.Close();
   if (!targetId_.empty() && !gone_) {
     connection_->SendCommand("Target.closeTarget", {{"targetId", targetId_}}, {}, {});
   }
-  held_.clear();
-  clipboard_.reset();
-  frameHandler_ = nullptr;
-  cursorHandler_ = nullptr;
-  navigationStarting_.Clear();
-  navigationCompleted_.Clear();
-  contentLoading_.Clear();
-  fullScreenChanged_.Clear();
-  documentTitleChanged_.Clear();
-  frameNavigationStarting_.Clear();
-  frameNavigationCompleted_.Clear();
-  historyChanged_.Clear();
-  newWindowRequested_.Clear();
-  permissionRequested_.Clear();
-  processFailed_.Clear();
-  scriptDialogOpening_.Clear();
-  sourceChanged_.Clear();
-  webMessageReceived_.Clear();
-  webResourceRequested_.Clear();
-  windowCloseRequested_.Clear();
-  domContentLoaded_.Clear();
-  downloadStarting_.Clear();
-  contextMenuRequested_.Clear();
-  navigation_ = {};
+  input_.Clear();
+  capture_.Stop(false);
+  events_.Clear();
+  navigation_.Clear();
   hostObjects_.Clear();
 }
 
@@ -169,7 +116,7 @@ void WebView::OnBrowserGone() {
   if (closed_ || gone_) return;
   gone_ = true;
   ComPtr<ProcessFailedArgs> args(new ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED));
-  processFailed_.Raise(static_cast<ICoreWebView2*>(this), args.Get());
+  events_.processFailed.Raise(events_.sender, args.Get());
 }
 
 HRESULT WebView::FailureOf(const Response& response) {
@@ -182,107 +129,29 @@ HRESULT WebView::Usable() const {
 }
 
 void WebView::Send(const std::string& method, Json params, std::function<void(const Response&)> done) {
-  connection_->SendCommand(method, std::move(params), sessionId_,
-                           KeepWhileRunning(this, lifetime_, [done = std::move(done)](const Response& response) {
-                             if (done) done(response);
-                           }));
-}
-
-void WebView::SendAndHold(const std::string& method, Json params, std::function<void(const Response&)> done) {
-  ++holds_;
-  Send(method, std::move(params), [this, done = std::move(done)](const Response& response) {
-    --holds_;
-    done(response);
-    ReleaseHeld();
-  });
-}
-
-void WebView::ReleaseHeld() {
-  while (holds_ == 0 && !held_.empty() && !closed_) {
-    auto [method, params] = std::move(held_.front());
-    held_.pop_front();
-    HandleEvent(method, params);
-  }
-}
-
-void WebView::OnEvent(const std::string& method, const Json& params) {
-  if (closed_) return;
-  if (holds_ > 0) {
-    held_.emplace_back(method, params);
-    return;
-  }
-  HandleEvent(method, params);
+  session_.Send(method, std::move(params), std::move(done));
 }
 
 void WebView::SetViewport(int width, int height, int scale) {
-  // A page in a window of its own gets the view's size this way too: the
-  // browser gives its window other sizes for a moment on its way between
-  // states (its normal size, the screen's at full screen) before the view
-  // puts it back, and the page must not see them.
-  if (FAILED(Usable())) return;
-  if (width <= 0 || height <= 0) {
-    Send("Emulation.clearDeviceMetricsOverride", Json::object());
-    return;
-  }
-  // 0 leaves the browser's own factor: the scale it was started at.
-  const int factor = scale == environment_->displayScale() ? 0 : scale;
-  Send("Emulation.setDeviceMetricsOverride",
-       {{"width", width}, {"height", height}, {"deviceScaleFactor", factor}, {"mobile", false}});
+  if (SUCCEEDED(Usable())) emulation_.SetViewport(width, height, scale);
 }
 
-void WebView::SetScriptEnabled(bool enabled) {
-  settingsValues_.scriptEnabled = enabled;
-  if (SUCCEEDED(Usable())) Send("Emulation.setScriptExecutionDisabled", {{"value", !enabled}});
-}
+void WebView::SetScriptEnabled(bool enabled) { emulation_.SetScriptEnabled(enabled, SUCCEEDED(Usable())); }
 
-void WebView::SetUserAgent(const std::string& userAgent) {
-  userAgent_ = userAgent;
-  if (SUCCEEDED(Usable())) Send("Emulation.setUserAgentOverride", {{"userAgent", userAgent}});
-}
+void WebView::SetUserAgent(const std::string& userAgent) { emulation_.SetUserAgent(userAgent, SUCCEEDED(Usable())); }
 
 void WebView::DispatchInput(const std::string& method, Json params) {
-  if (FAILED(Usable())) return;
-  if (clipboard_) return clipboard_->Dispatch(method, std::move(params));
-  Send(method, std::move(params));
+  if (SUCCEEDED(Usable())) input_.Dispatch(method, std::move(params));
 }
 
 void WebView::StartFrames(int width, int height, FrameHandler handler, bool catchUp) {
   if (FAILED(Usable()) || width <= 0 || height <= 0) return;
-  frameHandler_ = std::move(handler);
-  const std::uint64_t start = ++framesStart_;
-  framesSeen_ = false;
-  Send("Page.startScreencast",
-       {{"format", "jpeg"}, {"quality", 85}, {"maxWidth", width}, {"maxHeight", height}, {"everyNthFrame", 1}});
-  if (!catchUp) return;
-  // The screencast sends a frame when the page next changes; what it became
-  // while no frames flowed is taken once as a picture, unless a frame is
-  // quicker.
-  Send("Page.captureScreenshot", {{"format", "jpeg"}, {"quality", 85}, {"optimizeForSpeed", true}},
-       [this, start](const Response& response) {
-         if (!response.ok() || !frameHandler_ || start != framesStart_ || framesSeen_) return;
-         const auto bytes = DecodeBase64(response.result.value("data", std::string()));
-         Frame frame;
-         if (bytes && DecodeJpegFrame(*bytes, &frame)) frameHandler_(frame);
-       });
+  capture_.Start(width, height, std::move(handler), catchUp);
 }
 
-void WebView::StopFrames() {
-  if (!frameHandler_) return;
-  frameHandler_ = nullptr;
-  if (SUCCEEDED(Usable())) Send("Page.stopScreencast", Json::object());
-}
+void WebView::StopFrames() { capture_.Stop(SUCCEEDED(Usable())); }
 
-void WebView::OnScreencastFrame(const Json& params) {
-  // Acknowledged at once: the browser sends the next frame only after that.
-  Send("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}});
-  if (!frameHandler_) return;
-  framesSeen_ = true;
-  const auto bytes = DecodeBase64(params.value("data", std::string()));
-  Frame frame;
-  if (bytes && DecodeJpegFrame(*bytes, &frame)) frameHandler_(frame);
-}
-
-std::string WebView::UserAgent() const { return userAgent_.value_or(environment_->userAgent()); }
+std::string WebView::UserAgent() const { return emulation_.userAgent().value_or(environment_->userAgent()); }
 
 // ICoreWebView2
 
@@ -299,7 +168,7 @@ HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) {
   }
 }
 
-HRESULT WebView::get_Source(LPWSTR* uri) { return CopyOut(source_, uri); }
+HRESULT WebView::get_Source(LPWSTR* uri) { return CopyOut(navigation_.source(), uri); }
 
 HRESULT WebView::Navigate(LPCWSTR uri) {
   if (!uri) return E_POINTER;
@@ -307,15 +176,7 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
   try {
     std::string address = Utf8(uri);
     if (!HasScheme(address)) return E_INVALIDARG;
-    Send("Page.navigate", {{"url", address}}, [this](const Response& response) {
-      // A navigation the browser dropped at once (superseded, blocked) ends
-      // here; failures that show an error page end with its load.
-      const std::string error = response.result.value("errorText", std::string());
-      if (error == "net::ERR_ABORTED" && navigation_.main &&
-          navigation_.main->loaderId == response.result.value("loaderId", std::string())) {
-        CompleteNavigation(false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
-      }
-    });
+    navigation_.Navigate(address);
     return S_OK;
   } catch (...) {
     return E_OUTOFMEMORY;
@@ -328,10 +189,7 @@ HRESULT WebView::NavigateToString(LPCWSTR htmlContent) {
   try {
     std::string html = Utf8(htmlContent);
     if (html.size() > kMaxStringContent) return E_INVALIDARG;
-    // Sent at once, so it keeps its place among the other navigation calls;
-    // NavigationStarting comes when the browser starts it.
-    navigation_.stringUrl = "data:text/html;charset=utf-8;base64," + EncodeBase64(html);
-    Send("Page.navigate", {{"url", navigation_.stringUrl}});
+    navigation_.NavigateToString(html);
     return S_OK;
   } catch (...) {
     return E_OUTOFMEMORY;
@@ -340,24 +198,14 @@ HRESULT WebView::NavigateToString(LPCWSTR htmlContent) {
 
 HRESULT WebView::GoBack() {
   if (HRESULT hr = Usable(); FAILED(hr)) return hr;
-  GoInHistory(-1);
+  navigation_.GoInHistory(-1);
   return S_OK;
 }
 
 HRESULT WebView::GoForward() {
   if (HRESULT hr = Usable(); FAILED(hr)) return hr;
-  GoInHistory(1);
+  navigation_.GoInHistory(1);
   return S_OK;
-}
-
-void WebView::GoInHistory(int offset) {
-  Send("Page.getNavigationHistory", Json::object(), [this, offset](const Response& response) {
-    if (!response.ok()) return;
-    const History history = ReadHistory(response.result);
-    const int target = history.index + offset;
-    if (history.index < 0 || target < 0 || target >= static_cast<int>(history.entryIds.size())) return;
-    Send("Page.navigateToHistoryEntry", {{"entryId", history.entryIds[target]}});
-  });
 }
 
 HRESULT WebView::Reload() {
@@ -374,17 +222,17 @@ HRESULT WebView::Stop() {
 
 HRESULT WebView::get_CanGoBack(BOOL* canGoBack) {
   if (!canGoBack) return E_POINTER;
-  *canGoBack = canGoBack_ ? TRUE : FALSE;
+  *canGoBack = navigation_.canGoBack() ? TRUE : FALSE;
   return S_OK;
 }
 
 HRESULT WebView::get_CanGoForward(BOOL* canGoForward) {
   if (!canGoForward) return E_POINTER;
-  *canGoForward = canGoForward_ ? TRUE : FALSE;
+  *canGoForward = navigation_.canGoForward() ? TRUE : FALSE;
   return S_OK;
 }
 
-HRESULT WebView::get_DocumentTitle(LPWSTR* title) { return CopyOut(title_, title); }
+HRESULT WebView::get_DocumentTitle(LPWSTR* title) { return CopyOut(navigation_.title(), title); }
 
 HRESULT WebView::get_ContainsFullScreenElement(BOOL* containsFullScreenElement) {
   if (!containsFullScreenElement) return E_POINTER;
@@ -399,27 +247,47 @@ HRESULT WebView::get_ContainsFullScreenElement(BOOL* containsFullScreenElement) 
   }                                                                                              \
   HRESULT WebView::remove_##Name(EventRegistrationToken t) { return list.Remove(t); }
 
-VUV_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler, navigationStarting_)
-VUV_EVENT(NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler, navigationCompleted_)
-VUV_EVENT(ContentLoading, ICoreWebView2ContentLoadingEventHandler, contentLoading_)
-VUV_EVENT(ContainsFullScreenElementChanged, ICoreWebView2ContainsFullScreenElementChangedEventHandler,
-          fullScreenChanged_)
-VUV_EVENT(DocumentTitleChanged, ICoreWebView2DocumentTitleChangedEventHandler, documentTitleChanged_)
-VUV_EVENT(FrameNavigationStarting, ICoreWebView2FrameNavigationStartingEventHandler, frameNavigationStarting_)
-VUV_EVENT(FrameNavigationCompleted, ICoreWebView2FrameNavigationCompletedEventHandler, frameNavigationCompleted_)
-VUV_EVENT(HistoryChanged, ICoreWebView2HistoryChangedEventHandler, historyChanged_)
-VUV_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler, newWindowRequested_)
-VUV_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler, permissionRequested_)
-VUV_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler, processFailed_)
-VUV_EVENT(ScriptDialogOpening, ICoreWebView2ScriptDialogOpeningEventHandler, scriptDialogOpening_)
-VUV_EVENT(SourceChanged, ICoreWebView2SourceChangedEventHandler, sourceChanged_)
-VUV_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler, webMessageReceived_)
-VUV_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler, webResourceRequested_)
-VUV_EVENT(WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler, windowCloseRequested_)
-VUV_EVENT(DOMContentLoaded, ICoreWebView2DOMContentLoadedEventHandler, domContentLoaded_)
-VUV_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler, downloadStarting_)
-VUV_EVENT(ContextMenuRequested, ICoreWebView2ContextMenuRequestedEventHandler, contextMenuRequested_)
+VUV_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler, events_.navigationStarting)
+VUV_EVENT(NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler, events_.navigationCompleted)
+VUV_EVENT(ContentLoading, ICoreWebView2ContentLoadingEventHandler, events_.contentLoading)
+VUV_EVENT(ContainsFullScreenElementChanged, ICoreWebView2ContainsFullScreenElementChangedEventHandler, events_.fullScreenChanged)
+VUV_EVENT(DocumentTitleChanged, ICoreWebView2DocumentTitleChangedEventHandler, events_.documentTitleChanged)
+VUV_EVENT(FrameNavigationStarting, ICoreWebView2FrameNavigationStartingEventHandler, events_.frameNavigationStarting)
+VUV_EVENT(FrameNavigationCompleted, ICoreWebView2FrameNavigationCompletedEventHandler, events_.frameNavigationCompleted)
+VUV_EVENT(HistoryChanged, ICoreWebView2HistoryChangedEventHandler, events_.historyChanged)
+VUV_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler, events_.newWindowRequested)
+VUV_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler, events_.permissionRequested)
+VUV_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler, events_.processFailed)
+VUV_EVENT(ScriptDialogOpening, ICoreWebView2ScriptDialogOpeningEventHandler, events_.scriptDialogOpening)
+VUV_EVENT(SourceChanged, ICoreWebView2SourceChangedEventHandler, events_.sourceChanged)
+VUV_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler, events_.webMessageReceived)
+VUV_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler, events_.webResourceRequested)
+VUV_EVENT(WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler, events_.windowCloseRequested)
+VUV_EVENT(DOMContentLoaded, ICoreWebView2DOMContentLoadedEventHandler, events_.domContentLoaded)
+VUV_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler, events_.downloadStarting)
+VUV_EVENT(ContextMenuRequested, ICoreWebView2ContextMenuRequestedEventHandler, events_.contextMenuRequested)
 #undef VUV_EVENT
+
+HRESULT WebView::PostWebMessageAsJson(LPCWSTR webMessageAsJson) {
+  if (!webMessageAsJson) return E_POINTER;
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  try {
+    return webMessages_.PostJson(Utf8(webMessageAsJson));
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT WebView::PostWebMessageAsString(LPCWSTR webMessageAsString) {
+  if (!webMessageAsString) return E_POINTER;
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  try {
+    webMessages_.PostString(Utf8(webMessageAsString));
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
 
 HRESULT WebView::AddWebResourceRequestedFilter(LPCWSTR, COREWEBVIEW2_WEB_RESOURCE_CONTEXT) { return E_NOTIMPL; }
 
@@ -430,7 +298,7 @@ HRESULT WebView::ExecuteScript(LPCWSTR javaScript, ICoreWebView2ExecuteScriptCom
     // Host completions do not depend on the view: they run even after it is gone.
     connection_->SendCommand(
         "Runtime.evaluate", {{"expression", Utf8(javaScript)}, {"returnByValue", true}},
-        sessionId_, [done = ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>(handler)](const Response& response) {
+        session_.id(), [done = ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>(handler)](const Response& response) {
           std::u16string json = u"null";
           HRESULT result = S_OK;
           if (!response.ok()) {
@@ -438,7 +306,8 @@ HRESULT WebView::ExecuteScript(LPCWSTR javaScript, ICoreWebView2ExecuteScriptCom
           } else if (response.result.contains("exceptionDetails")) {
             result = E_FAIL;
           } else {
-            json = runtime::FromUtf8(ScriptResultJson(response.result.value("result", Json::object())));
+            const auto value = response.result.find("result");
+            json = runtime::FromUtf8(ScriptResultJson(value != response.result.end() ? *value : Json::object()));
           }
           InvokeHandler(done, result, json.c_str());
         });
@@ -485,23 +354,7 @@ HRESULT WebView::CapturePreview(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT imageF
   if (!format) return E_INVALIDARG;
   if (HRESULT hr = Usable(); FAILED(hr)) return hr;
   try {
-    connection_->SendCommand(
-        "Page.captureScreenshot", {{"format", format}}, sessionId_,
-        [stream = ComPtr<IStream>(imageStream),
-         done = ComPtr<ICoreWebView2CapturePreviewCompletedHandler>(handler)](const Response& response) {
-          if (!response.ok()) return InvokeHandler(done, FailureOf(response));
-          auto bytes = DecodeBase64(response.result.value("data", std::string()));
-          if (!bytes) return InvokeHandler(done, E_FAIL);
-          std::size_t offset = 0;
-          while (offset < bytes->size()) {
-            ULONG written = 0;
-            const ULONG chunk = static_cast<ULONG>(std::min<std::size_t>(bytes->size() - offset, 1u << 30));
-            const HRESULT hr = stream->Write(bytes->data() + offset, chunk, &written);
-            if (FAILED(hr) || written == 0) return InvokeHandler(done, FAILED(hr) ? hr : E_FAIL);
-            offset += written;
-          }
-          InvokeHandler(done, S_OK);
-        });
+    capture_.Preview(format, ComPtr<IStream>(imageStream), ComPtr<ICoreWebView2CapturePreviewCompletedHandler>(handler));
     return S_OK;
   } catch (...) {
     return E_OUTOFMEMORY;
@@ -518,8 +371,7 @@ HRESULT WebView::NavigateWithWebResourceRequest(ICoreWebView2WebResourceRequest*
   // Only requests this engine made carry a body and headers it can apply.
   auto* ours = dynamic_cast<WebResourceRequest*>(request);
   if (!ours || !HasScheme(ours->uri())) return E_INVALIDARG;
-  navigation_.pendingRequest = ComPtr<WebResourceRequest>(ours);
-  Send("Page.navigate", {{"url", ours->uri()}});
+  navigation_.NavigateWithRequest(ComPtr<WebResourceRequest>(ours));
   return S_OK;
 }
 
@@ -536,17 +388,8 @@ HRESULT WebView::CallDevToolsProtocolMethod(LPCWSTR methodName, LPCWSTR paramete
     const std::string method = Utf8(methodName);
     Json params = Json::parse(Utf8(parametersAsJson), nullptr, false);
     if (method.empty() || params.is_discarded() || !params.is_object()) return E_INVALIDARG;
-    connection_->SendCommand(
-        method, std::move(params), sessionId_,
-        [done = ComPtr<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler>(handler)](const Response& response) {
-          if (response.ok()) {
-            const std::u16string json = runtime::FromUtf8(response.result.dump());
-            return InvokeHandler(done, S_OK, json.c_str());
-          }
-          const Json error{{"code", response.error->code}, {"message", response.error->message}};
-          const std::u16string json = runtime::FromUtf8(error.dump(-1, ' ', false, Json::error_handler_t::replace));
-          InvokeHandler(done, FailureOf(response), json.c_str());
-        });
+    hostDevTools_.Call(method, std::move(params),
+                       ComPtr<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler>(handler));
     return S_OK;
   } catch (...) {
     return E_OUTOFMEMORY;

@@ -1,14 +1,16 @@
 #pragma once
 // The web view: one page target of the environment's browser, attached with
-// a flat session. Navigation, history, scripts, capture and DevTools calls
-// become protocol commands; the page's protocol events become the engine's
-// events, raised on the creating thread in the engine's order.
+// a flat session (page_session.h). The view answers the host's calls and
+// hands the page's work to one class per concern beside it, each of which
+// registers the protocol events it handles with the session: navigation
+// (navigation.h), host objects (host_objects.h), web messages
+// (web_messages.h), frames and previews (page_capture.h), input
+// (page_input.h), emulation and settings (emulation.h). The engine's events
+// are raised on the creating thread in the engine's order.
 //
 // Protocol callbacks hold no reference to the view (the connection may drop
 // its copies on its own thread); they hold a weak token and do nothing once
-// the view is gone, and keep the view while they run (lifetime.h). Events that arrive while the view waits for a state
-// refresh it needs first (history, title) are held back and handled in
-// arrival order afterwards, so handlers always see up-to-date getters.
+// the view is gone, and keep the view while they run (lifetime.h).
 //
 // Features that come with later work (cookies, virtual hosts,
 // downloads, printing, context menus, the DevTools and task manager windows)
@@ -16,24 +18,25 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/devtools/devtools_connection.h"
-#include "engine/loader/clipboard_bridge.h"
+#include "engine/loader/emulation.h"
+#include "engine/loader/host_devtools.h"
 #include "engine/loader/host_objects.h"
 #include "engine/loader/jpeg_frame.h"
 #include "engine/loader/lifetime.h"
-#include "engine/loader/navigation_state.h"
+#include "engine/loader/navigation.h"
+#include "engine/loader/page_capture.h"
+#include "engine/loader/page_events.h"
+#include "engine/loader/page_input.h"
+#include "engine/loader/page_session.h"
+#include "engine/loader/web_messages.h"
 #include "engine/public/webview2.h"
-#include "engine/support/event_list.h"
 #include "runtime/com/unknown.h"
 
 namespace engine::loader {
@@ -60,12 +63,8 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   const std::string& targetId() const { return targetId_; }
 
   // For the controller and the settings.
-  struct SettingsValues {
-    bool scriptEnabled = true;
-    bool devToolsEnabled = true;
-    bool defaultContextMenusEnabled = true;
-  };
-  SettingsValues& settingsValues() { return settingsValues_; }
+  using SettingsValues = Emulation::Values;
+  SettingsValues& settingsValues() { return emulation_.values(); }
   // The page's size in CSS pixels, drawn at `scale` display pixels each.
   void SetViewport(int width, int height, int scale = 1);
   void SetScriptEnabled(bool enabled);
@@ -85,8 +84,10 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   // The pointer's shape the page asks for (a CSS cursor name) as the pointer
   // moves over it.
   using CursorHandler = std::function<void(const std::string& name)>;
-  void SetCursorHandler(CursorHandler handler) { cursorHandler_ = std::move(handler); }
-  const std::string& sessionId() const { return sessionId_; }
+  void SetCursorHandler(CursorHandler handler) { input_.SetCursorHandler(std::move(handler)); }
+  const std::string& sessionId() const { return session_.id(); }
+  // The host's own DevTools session on the page (host_devtools.h).
+  const std::string& hostSessionId() const { return hostDevTools_.sessionId(); }
   // The page's own window where the browser draws into windows of its own
   // (browser_window.cpp); 0 when the view shows frames instead.
   std::uint64_t NativeWindow() const { return nativeWindow_; }
@@ -149,6 +150,8 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   HRESULT remove_ScriptDialogOpening(EventRegistrationToken t) override;
   HRESULT add_SourceChanged(ICoreWebView2SourceChangedEventHandler* h, EventRegistrationToken* t) override;
   HRESULT remove_SourceChanged(EventRegistrationToken t) override;
+  HRESULT PostWebMessageAsJson(LPCWSTR webMessageAsJson) override;
+  HRESULT PostWebMessageAsString(LPCWSTR webMessageAsString) override;
   HRESULT add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* h, EventRegistrationToken* t) override;
   HRESULT remove_WebMessageReceived(EventRegistrationToken t) override;
   HRESULT add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* h,
@@ -207,14 +210,8 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   // Sends a command on the page's session; `done` runs on the creating
   // thread unless the view is gone by then.
   void Send(const std::string& method, Json params, std::function<void(const Response&)> done = {});
-  // Like Send, but protocol events arriving before the answer wait until
-  // `done` has run.
-  void SendAndHold(const std::string& method, Json params, std::function<void(const Response&)> done);
-  void ReleaseHeld();
 
   static HRESULT FailureOf(const Response& response);
-  // The protocol setup every page gets before it is handed out.
-  void SetUpSession(const ReadyCallback& finish);
   // The page's own window (browser_window.cpp): opened off screen, without
   // the browser's bars, and found among the display's windows by a mark put
   // in the page's title while it is looked for.
@@ -222,95 +219,29 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   void FindBrowserWindow(std::function<void(HRESULT)> done);
   void LookForBrowserWindow(const std::string& mark, std::chrono::steady_clock::time_point deadline,
                             std::function<void(HRESULT)> done);
-
-  void OnEvent(const std::string& method, const Json& params);
-  void HandleEvent(const std::string& method, const Json& params);
-  // Navigation tracking (navigation_events.cpp).
-  void OnFrameStartedNavigating(const Json& params);
-  void OnRequestPaused(const Json& params);
-  void OnRequestWillBeSent(const Json& params);
-  void OnResponseReceived(const Json& params);
-  void OnLoadingFailed(const Json& params);
-  void OnFrameNavigated(const Json& params);
-  void OnNavigatedWithinDocument(const Json& params);
-  void OnLifecycleEvent(const Json& params);
-  void OnFrameStoppedLoading(const Json& params);
-  void OnBindingCalled(const Json& params);
-  void OnScreencastFrame(const Json& params);
-  // Raises NavigationStarting; true when a handler cancelled.
-  bool RaiseNavigationStarting(const std::string& uri);
-  bool RaiseFrameNavigationStarting(const std::string& uri);
-  void CompleteNavigation(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status);
-  void CompleteFrame(const std::string& frameId, bool success, COREWEBVIEW2_WEB_ERROR_STATUS status);
-  // How long the history is asked for again while the page cannot answer yet
-  // (right at a commit): a time, since a busy machine stretches that moment.
-  static constexpr std::chrono::seconds kHistoryRetryTime{5};
-  void RefreshHistory(std::function<void()> then);
-  void RefreshHistory(std::function<void()> then, std::chrono::steady_clock::time_point giveUp);
-  void RefreshTitle(std::function<void()> then);
-  struct History {
-    int index = -1;  // of the current entry in entryIds
-    std::vector<int> entryIds;
-  };
-  History ReadHistory(const Json& result) const;
-  // Moves `offset` entries through the history, when there are any.
-  void GoInHistory(int offset);
-  void SetTitle(const std::string& title);
-  std::string Reported(const std::string& url) const;
   HRESULT Usable() const;
 
   ComPtr<Environment> environment_;
   engine::devtools::DevToolsConnection* connection_;
   std::string targetId_;
-  std::string sessionId_;
-  std::int64_t subscription_ = 0;
   bool closed_ = false;
   bool gone_ = false;
 
-  // Page state the getters answer from.
-  std::string source_ = "about:blank";
-  std::string title_ = "about:blank";
-  bool canGoBack_ = false;
-  bool canGoForward_ = false;
-  // The blank pages the view was created with; not part of its history.
-  std::vector<int> initialEntryIds_;
-  bool historyStarted_ = false;
-  std::optional<std::string> userAgent_;
-  SettingsValues settingsValues_;
-
-  NavigationState navigation_;
-  HostObjects hostObjects_;
-  // Frames only: the browser's clipboard is its own.
-  std::unique_ptr<ClipboardBridge> clipboard_;
-  FrameHandler frameHandler_;
-  std::uint64_t framesStart_ = 0;  // which StartFrames the frames belong to
-  bool framesSeen_ = false;        // a screencast frame came since then
-  CursorHandler cursorHandler_;
   std::uint64_t nativeWindow_ = 0;
   int browserWindowId_ = 0;  // the browser's own number for that window
   bool browserWindowShown_ = true;  // as the last ShowBrowserWindow left it
-  int holds_ = 0;
-  std::deque<std::pair<std::string, Json>> held_;
 
-  EventList<ICoreWebView2NavigationStartingEventHandler> navigationStarting_;
-  EventList<ICoreWebView2NavigationCompletedEventHandler> navigationCompleted_;
-  EventList<ICoreWebView2ContentLoadingEventHandler> contentLoading_;
-  EventList<ICoreWebView2ContainsFullScreenElementChangedEventHandler> fullScreenChanged_;
-  EventList<ICoreWebView2DocumentTitleChangedEventHandler> documentTitleChanged_;
-  EventList<ICoreWebView2FrameNavigationStartingEventHandler> frameNavigationStarting_;
-  EventList<ICoreWebView2FrameNavigationCompletedEventHandler> frameNavigationCompleted_;
-  EventList<ICoreWebView2HistoryChangedEventHandler> historyChanged_;
-  EventList<ICoreWebView2NewWindowRequestedEventHandler> newWindowRequested_;
-  EventList<ICoreWebView2PermissionRequestedEventHandler> permissionRequested_;
-  EventList<ICoreWebView2ProcessFailedEventHandler> processFailed_;
-  EventList<ICoreWebView2ScriptDialogOpeningEventHandler> scriptDialogOpening_;
-  EventList<ICoreWebView2SourceChangedEventHandler> sourceChanged_;
-  EventList<ICoreWebView2WebMessageReceivedEventHandler> webMessageReceived_;
-  EventList<ICoreWebView2WebResourceRequestedEventHandler> webResourceRequested_;
-  EventList<ICoreWebView2WindowCloseRequestedEventHandler> windowCloseRequested_;
-  EventList<ICoreWebView2DOMContentLoadedEventHandler> domContentLoaded_;
-  EventList<ICoreWebView2DownloadStartingEventHandler> downloadStarting_;
-  EventList<ICoreWebView2ContextMenuRequestedEventHandler> contextMenuRequested_;
+  PageEvents events_;
+  // The session first: the concerns' registrations end before it does.
+  PageSession session_;
+  Navigation navigation_;
+  HostObjects hostObjects_;
+  WebMessages webMessages_;
+  PageCapture capture_;
+  PageInput input_;
+  Emulation emulation_;
+  PageSession::Registration crashed_;
+  HostDevTools hostDevTools_;
   Lifetime lifetime_;
 };
 

@@ -87,6 +87,8 @@ struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {
   // The address of the document that posted the message.
   virtual HRESULT get_Source(LPWSTR* source) = 0;
   virtual HRESULT get_WebMessageAsJson(LPWSTR* webMessageAsJson) = 0;
+  // The message when it is a string; E_INVALIDARG when it is not.
+  virtual HRESULT TryGetWebMessageAsString(LPWSTR* webMessageAsString) = 0;
 };
 
 struct ICoreWebView2WebResourceRequestedEventArgs : IUnknown {

@@ -66,6 +66,13 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT add_SourceChanged(ICoreWebView2SourceChangedEventHandler* eventHandler,
                                     EventRegistrationToken* token) = 0;
   virtual HRESULT remove_SourceChanged(EventRegistrationToken token) = 0;
+  // Delivers the value to the top document's
+  // window.chrome.webview.addEventListener('message', ...) listeners as
+  // event.data; E_INVALIDARG when the text is not JSON.
+  virtual HRESULT PostWebMessageAsJson(LPCWSTR webMessageAsJson) = 0;
+  // Delivers the text as a string.
+  virtual HRESULT PostWebMessageAsString(LPCWSTR webMessageAsString) = 0;
+  // The top document's window.chrome.webview.postMessage(value).
   virtual HRESULT add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* eventHandler,
                                          EventRegistrationToken* token) = 0;
   virtual HRESULT remove_WebMessageReceived(EventRegistrationToken token) = 0;

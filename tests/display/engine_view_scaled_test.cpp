@@ -41,6 +41,8 @@ TEST_F(EngineViewAtScale2, ThePageIsLaidOutInUnitsAndPaintedInDisplayPixels) {
   ASSERT_EQ(gdk_window_get_scale_factor(window), 2) << "run with GDK_SCALE=2";
   EXPECT_EQ(GetDpiForWindow(host_), 192u);
 
+  // The size the page is drawn at, from a screencast of the test's own on
+  // its own DevTools session: the view's frames are the engine's.
   ComPtr<ICoreWebView2DevToolsProtocolEventReceiver> receiver;
   ASSERT_EQ(webView_->GetDevToolsProtocolEventReceiver(u"Page.screencastFrame", receiver.GetAddressOf()), S_OK);
   std::pair<int, int> frameSize{0, 0};
@@ -53,6 +55,11 @@ TEST_F(EngineViewAtScale2, ThePageIsLaidOutInUnitsAndPaintedInDisplayPixels) {
             const auto params = nlohmann::json::parse(runtime::ToUtf8(json), nullptr, false);
             CoTaskMemFree(json);
             if (!params.is_object()) return;
+            // The next frame comes once this one is acknowledged.
+            const std::u16string ack =
+                runtime::FromUtf8(nlohmann::json{{"sessionId", params.value("sessionId", 0)}}.dump());
+            webView_.As<ICoreWebView2_2>()->CallDevToolsProtocolMethod(u"Page.screencastFrameAck", ack.c_str(),
+                                                                       nullptr);
             gsize length = 0;
             guchar* bytes = g_base64_decode(params.value("data", std::string()).c_str(), &length);
             frameSize = JpegSize(std::string_view(reinterpret_cast<const char*>(bytes), length));
@@ -64,6 +71,9 @@ TEST_F(EngineViewAtScale2, ThePageIsLaidOutInUnitsAndPaintedInDisplayPixels) {
   site_.Page("/halves.html",
              "<body style=\"margin:0\"><div style=\"width:200px;height:300px;background:#2040c0\"></div></body>");
   ASSERT_TRUE(Navigate(site_.Url("/halves.html")));
+  ASSERT_EQ(webView_.As<ICoreWebView2_2>()->CallDevToolsProtocolMethod(u"Page.startScreencast", u"{\"format\":\"jpeg\"}",
+                                                                     nullptr),
+            S_OK);
   EXPECT_EQ(Eval(u"[window.innerWidth, window.innerHeight, window.devicePixelRatio].join()"), "\"400,300,2\"");
   EXPECT_TRUE(WaitLong([&] { return frameSize == std::pair{800, 600}; }))
       << "frames come at " << frameSize.first << " x " << frameSize.second;

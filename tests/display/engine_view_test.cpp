@@ -128,39 +128,38 @@ TEST_F(EngineView, PagesThePageOpensStayOutOfSight) {
 }
 
 TEST_F(EngineViewFrames, HidingTheViewStopsItsFramesAndShowingStartsThemAgain) {
-  ASSERT_NE(ShownTopLevel(host_), nullptr);
+  GdkWindow* window = ShownTopLevel(host_);
+  ASSERT_NE(window, nullptr);
   // A page that changes on every animation frame: frames flow while shown.
   site_.Page("/animated.html",
              "<body><script>let n = 0; (function step() {"
              "document.body.style.background = n++ % 2 ? '#101010' : '#303030';"
              "requestAnimationFrame(step); })();</script></body>");
   ASSERT_TRUE(Navigate(site_.Url("/animated.html")));
-  // The browser's own frame events, as they leave it.
-  ComPtr<ICoreWebView2DevToolsProtocolEventReceiver> receiver;
-  ASSERT_EQ(webView_->GetDevToolsProtocolEventReceiver(u"Page.screencastFrame", receiver.GetAddressOf()), S_OK);
+  // Frames painted into the view, counted as the changes of one pixel of
+  // the host window between the page's two colours.
   int frames = 0;
-  EventRegistrationToken token;
-  ASSERT_EQ(receiver->add_DevToolsProtocolEventReceived(
-                MakeHandler<ICoreWebView2DevToolsProtocolEventReceivedEventHandler>(
-                    [&](ICoreWebView2*, ICoreWebView2DevToolsProtocolEventReceivedEventArgs*) { ++frames; })
-                    .Get(),
-                &token),
-            S_OK);
-  const auto framesWithin = [&](std::chrono::milliseconds period) {
+  const auto countFrames = [&](std::chrono::milliseconds period, int enough) {
     frames = 0;
-    PumpMessagesUntil([] { return false; }, period);
+    std::uint32_t last = ColourAt(window, 200, 150);
+    const auto end = std::chrono::steady_clock::now() + period;
+    while (frames < enough && std::chrono::steady_clock::now() < end) {
+      PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(5));
+      const std::uint32_t now = ColourAt(window, 200, 150);
+      const bool animated = Near(now, 0x101010) || Near(now, 0x303030);
+      if (animated && !Near(now, last)) ++frames;
+      last = now;
+    }
     return frames;
   };
-  EXPECT_TRUE(WaitLong([&] { return frames >= 5; })) << "an animated page sends frames while shown";
+  EXPECT_GE(countFrames(std::chrono::seconds(30), 5), 5) << "an animated page sends frames while shown";
 
   ASSERT_EQ(controller_->put_IsVisible(FALSE), S_OK);
-  framesWithin(std::chrono::milliseconds(500));  // those already on their way
-  EXPECT_EQ(framesWithin(std::chrono::milliseconds(1500)), 0) << "frames still flow while the view is hidden";
+  countFrames(std::chrono::milliseconds(500), 1000);  // those already on their way
+  EXPECT_EQ(countFrames(std::chrono::milliseconds(1500), 1000), 0) << "frames still painted while the view is hidden";
 
   ASSERT_EQ(controller_->put_IsVisible(TRUE), S_OK);
-  frames = 0;
-  EXPECT_TRUE(WaitLong([&] { return frames >= 5; })) << "showing the view did not start its frames again";
-  receiver->remove_DevToolsProtocolEventReceived(token);
+  EXPECT_GE(countFrames(std::chrono::seconds(30), 5), 5) << "showing the view did not start its frames again";
 }
 
 TEST_F(EngineView, AClickReachesThePageAndGivesTheViewTheFocus) {

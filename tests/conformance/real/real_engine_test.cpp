@@ -245,6 +245,17 @@ TEST_F(RealEngine, DevToolsMethodsAndEventsPassThrough) {
                     .Get(),
                 &token),
             S_OK);
+  // The host's session is its own: it enables the events' domain itself.
+  Done enabled;
+  ASSERT_EQ(webView2->CallDevToolsProtocolMethod(
+                u"Runtime.enable", u"{}",
+                MakeHandler<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler>([&](HRESULT error, LPCWSTR) {
+                  enabled.done = true;
+                  enabled.result = error;
+                }).Get()),
+            S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return enabled.done; }));
+  ASSERT_EQ(enabled.result, S_OK);
   RunScript(webView_.Get(), "console.log('from the page')");
   ASSERT_TRUE(PumpUntil([&] { return !received.empty(); }));
   EXPECT_NE(received[0].find("from the page"), std::string::npos) << received[0];

@@ -1,10 +1,13 @@
 // The connection against a scripted peer on plain pipes: framing, routing and
 // what the browser could send that is not a protocol message.
 #include <algorithm>
+#include <csignal>
+#include <map>
 #include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -123,12 +126,13 @@ TEST_F(FakeBrowser, UnsubscribedHandlerMissesQueuedEvents) {
   auto probe = Send("P.probe");
   nlohmann::json sent = PeerReceives();
   PeerSends(nlohmann::json{{"id", sent["id"]}, {"result", nlohmann::json::object()}}.dump() + '\0');
-  // Let the reader queue both tasks, but run neither yet.
+  // Let the reader queue the event (alone, or with the answer when one read
+  // brought both), but not run it yet.
   auto deadline = std::chrono::steady_clock::now() + kBrowserTimeout;
-  while (runtime::PendingMessageCount() < 2 && std::chrono::steady_clock::now() < deadline) {
+  while (runtime::PendingMessageCount() < 1 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(5ms);
   }
-  ASSERT_GE(runtime::PendingMessageCount(), 2u);
+  ASSERT_GE(runtime::PendingMessageCount(), 1u);
   connection_->Unsubscribe(id);
   ASSERT_TRUE(PumpUntil([probe] { return probe->has_value(); }));
   EXPECT_EQ(*calls, 0);
@@ -298,6 +302,70 @@ TEST_F(FakeBrowser, ClosingOurSideFailsPendingWithoutDisconnect) {
   ASSERT_TRUE(PumpUntil([pending] { return pending->has_value(); }));
   EXPECT_TRUE((*pending)->error->browserGone);
   EXPECT_EQ(disconnects_, 0);
+}
+
+// Commands are written from the sending thread when nothing is ahead of
+// them, else by the writer thread: from several threads at once, with
+// commands larger than the pipe holds, each still arrives whole and each
+// thread's in the order sent.
+TEST_F(FakeBrowser, CommandsFromSeveralThreadsArriveWholeAndInOrder) {
+  constexpr int kThreads = 4;
+  constexpr int kEach = 60;
+  std::vector<std::thread> senders;
+  for (int t = 0; t < kThreads; ++t) {
+    senders.emplace_back([this, t] {
+      for (int i = 0; i < kEach; ++i) {
+        // Every seventh is larger than the pipe's buffer.
+        const std::string filler(i % 7 == 0 ? 200000 : 10, static_cast<char>('a' + t));
+        connection_->SendCommand("T.send", {{"thread", t}, {"n", i}, {"filler", filler}}, {}, {});
+      }
+    });
+  }
+  // Read in large pieces: the commands come to megabytes.
+  std::string buffer;
+  auto receive = [&]() -> nlohmann::json {
+    for (;;) {
+      if (const auto end = buffer.find('\0'); end != std::string::npos) {
+        auto message = nlohmann::json::parse(buffer.substr(0, end), nullptr, false);
+        buffer.erase(0, end + 1);
+        return message;
+      }
+      pollfd p{peerRead_, POLLIN, 0};
+      char chunk[1 << 16];
+      if (poll(&p, 1, static_cast<int>(kBrowserTimeout.count())) <= 0) return nullptr;
+      const ssize_t n = read(peerRead_, chunk, sizeof chunk);
+      if (n <= 0) return nullptr;
+      buffer.append(chunk, static_cast<std::size_t>(n));
+    }
+  };
+  std::map<int, int> next;  // thread -> the number it sends next
+  for (int received = 0; received < kThreads * kEach; ++received) {
+    const nlohmann::json message = receive();
+    ASSERT_TRUE(message.is_object()) << "message " << received << " is not whole";
+    const int thread = message["params"]["thread"];
+    const std::string& filler = message["params"]["filler"].get_ref<const std::string&>();
+    EXPECT_EQ(message["params"]["n"], next[thread]) << "thread " << thread;
+    EXPECT_EQ(filler, std::string(filler.size(), static_cast<char>('a' + thread)));
+    next[thread] = message["params"]["n"].get<int>() + 1;
+  }
+  for (auto& sender : senders) sender.join();
+  EXPECT_EQ(disconnects_, 0);
+}
+
+// A host need not ignore SIGPIPE: a command written from its thread into a
+// pipe the browser closed fails the command, and no signal is left for it.
+TEST_F(FakeBrowser, WritingIntoAClosedPipeFailsTheCommandWithoutSignallingTheSender) {
+  const auto previous = std::signal(SIGPIPE, SIG_DFL);
+  close(peerRead_);  // the browser's input; its output stays open
+  peerRead_ = -1;
+  auto failed = Send("A.one");
+  ASSERT_TRUE(PumpUntil([&] { return failed->has_value() && disconnects_ > 0; }));
+  EXPECT_TRUE((*failed)->error->browserGone);
+  sigset_t pending;
+  sigemptyset(&pending);
+  sigpending(&pending);
+  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+  std::signal(SIGPIPE, previous);
 }
 
 }  // namespace

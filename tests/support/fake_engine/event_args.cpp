@@ -1,5 +1,7 @@
 #include "tests/support/fake_engine/event_args.h"
 
+#include <nlohmann/json.hpp>
+
 namespace fake_engine {
 
 #define FAKE_ARGS "ICoreWebView2NavigationStartingEventArgs::"
@@ -105,6 +107,14 @@ HRESULT WebMessageReceivedArgs::get_Source(LPWSTR* value) {
 }
 HRESULT WebMessageReceivedArgs::get_WebMessageAsJson(LPWSTR* value) {
   return Run("ICoreWebView2WebMessageReceivedEventArgs::get_WebMessageAsJson", [&] { return OutText(value, json); });
+}
+HRESULT WebMessageReceivedArgs::TryGetWebMessageAsString(LPWSTR* value) {
+  return Run("ICoreWebView2WebMessageReceivedEventArgs::TryGetWebMessageAsString", [&] {
+    if (value) *value = nullptr;
+    const nlohmann::json message = nlohmann::json::parse(json, nullptr, false);
+    if (!message.is_string()) return E_INVALIDARG;
+    return OutText(value, message.get<std::string>());
+  });
 }
 
 HRESULT WebResourceRequestedArgs::get_Request(ICoreWebView2WebResourceRequest** value) {

@@ -106,6 +106,7 @@ class WebMessageReceivedArgs final : public FakeObject<ICoreWebView2WebMessageRe
   using FakeObject::FakeObject;
   HRESULT get_Source(LPWSTR* source) override;
   HRESULT get_WebMessageAsJson(LPWSTR* webMessageAsJson) override;
+  HRESULT TryGetWebMessageAsString(LPWSTR* webMessageAsString) override;
 
   std::string source;
   std::string json;

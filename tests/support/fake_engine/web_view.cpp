@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "runtime/com/memory_stream.h"
 #include "runtime/com/automation.h"
 #include "tests/support/fake_engine/site.h"
@@ -102,6 +104,24 @@ HRESULT WebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RES
     webResourceFilters.emplace_back(Text(uri), context);
     return S_OK;
   }, uri, context);
+}
+
+HRESULT WebView::PostWebMessageAsJson(LPCWSTR webMessageAsJson) {
+  return Run("ICoreWebView2::PostWebMessageAsJson", [&] {
+    if (!webMessageAsJson) return E_POINTER;
+    const std::string json = Text(webMessageAsJson);
+    if (!nlohmann::json::accept(json)) return E_INVALIDARG;
+    postedWebMessages.push_back(json);
+    return S_OK;
+  }, webMessageAsJson);
+}
+
+HRESULT WebView::PostWebMessageAsString(LPCWSTR webMessageAsString) {
+  return Run("ICoreWebView2::PostWebMessageAsString", [&] {
+    if (!webMessageAsString) return E_POINTER;
+    postedWebMessages.push_back(nlohmann::json(Text(webMessageAsString)).dump());
+    return S_OK;
+  }, webMessageAsString);
 }
 
 HRESULT WebView::ExecuteScript(LPCWSTR javaScript, ICoreWebView2ExecuteScriptCompletedHandler* handler) {

@@ -87,6 +87,8 @@ class WebView final : public FakeObject<ICoreWebView2_16> {
                                    EventRegistrationToken* t) override;
   HRESULT remove_WindowCloseRequested(EventRegistrationToken t) override;
   HRESULT AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) override;
+  HRESULT PostWebMessageAsJson(LPCWSTR webMessageAsJson) override;
+  HRESULT PostWebMessageAsString(LPCWSTR webMessageAsString) override;
   HRESULT ExecuteScript(LPCWSTR javaScript, ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
   HRESULT AddHostObjectToScript(LPCWSTR name, VARIANT* object) override;
   HRESULT RemoveHostObjectFromScript(LPCWSTR name) override;
@@ -177,6 +179,8 @@ class WebView final : public FakeObject<ICoreWebView2_16> {
   ComPtr<CookieManager> cookieManager;
   std::vector<std::pair<std::string, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> webResourceFilters;
   std::vector<std::string> hostObjects;
+  // The messages posted to the page, as JSON, in order.
+  std::vector<std::string> postedWebMessages;
   // The automation object published under each name (not held: a host object
   // outlives its publication).
   std::map<std::string, IDispatch*> hostObjectValues;

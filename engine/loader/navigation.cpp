@@ -1,16 +1,13 @@
-// The page's protocol events turned into the engine's navigation and page
-// events. The top frame's id is the page target's id.
-
 #include <algorithm>
 #include <string_view>
 
 #include "engine/loader/base64.h"
 #include "engine/loader/event_args.h"
-#include "engine/loader/host_object_scripts.h"
+#include "engine/loader/host_objects.h"
 #include "engine/loader/page_scripts.h"
 #include "engine/loader/web_error_status.h"
 #include "engine/loader/web_resource_request.h"
-#include "engine/loader/web_view.h"
+#include "engine/loader/navigation.h"
 
 namespace engine::loader {
 
@@ -28,50 +25,78 @@ std::string WithFragment(const nlohmann::json& holder) {
 
 }  // namespace
 
-void WebView::HandleEvent(const std::string& method, const Json& params) {
-  if (method == "Page.frameStartedNavigating") {
-    OnFrameStartedNavigating(params);
-  } else if (method == "Fetch.requestPaused") {
-    OnRequestPaused(params);
-  } else if (method == "Network.responseReceived") {
-    OnResponseReceived(params);
-  } else if (method == "Network.loadingFailed") {
-    OnLoadingFailed(params);
-  } else if (method == "Page.frameNavigated") {
-    OnFrameNavigated(params);
-  } else if (method == "Page.navigatedWithinDocument") {
-    OnNavigatedWithinDocument(params);
-  } else if (method == "Page.lifecycleEvent") {
-    OnLifecycleEvent(params);
-  } else if (method == "Page.screencastFrame") {
-    OnScreencastFrame(params);
-  } else if (method == "Runtime.bindingCalled") {
-    OnBindingCalled(params);
-  } else if (method == "Runtime.executionContextCreated") {
-    hostObjects_.OnContextCreated(params, targetId_);
-  } else if (method == "Inspector.targetCrashed") {
-    ComPtr<ProcessFailedArgs> args(new ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED));
-    processFailed_.Raise(static_cast<ICoreWebView2*>(this), args.Get());
-  }
+Navigation::Navigation(PageSession& session, PageEvents& events) : session_(session), events_(events) {
+  const auto on = [this](const char* method, void (Navigation::*handler)(const Json&)) {
+    registrations_.push_back(session_.On(method, [this, handler](const Json& params) { (this->*handler)(params); }));
+  };
+  on("Page.frameStartedNavigating", &Navigation::OnFrameStartedNavigating);
+  on("Fetch.requestPaused", &Navigation::OnRequestPaused);
+  on("Network.responseReceived", &Navigation::OnResponseReceived);
+  on("Network.loadingFailed", &Navigation::OnLoadingFailed);
+  on("Page.frameNavigated", &Navigation::OnFrameNavigated);
+  on("Page.navigatedWithinDocument", &Navigation::OnNavigatedWithinDocument);
+  on("Page.lifecycleEvent", &Navigation::OnLifecycleEvent);
+  registrations_.push_back(session_.OnBinding(
+      kTitleBinding, [this](const Json& params) { SetTitle(params.value("payload", std::string())); }));
+  session_.AddSetup("Page.setLifecycleEventsEnabled", {{"enabled", true}});
+  session_.AddSetup("Network.enable", Json::object());
+  // Documents wait for NavigationStarting.
+  session_.AddFetchPattern({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}});
+  session_.AddDocumentScript(kTitleBinding, TitleObserverScript());
 }
 
-std::string WebView::Reported(const std::string& url) const {
-  return !navigation_.stringUrl.empty() && url == navigation_.stringUrl ? std::string("about:blank") : url;
+void Navigation::Navigate(const std::string& address) {
+  session_.Send("Page.navigate", {{"url", address}}, [this](const Response& response) {
+    // A navigation the browser dropped at once (superseded, blocked) ends
+    // here; failures that show an error page end with its load.
+    const std::string error = response.result.value("errorText", std::string());
+    if (error == "net::ERR_ABORTED" && state_.main &&
+        state_.main->loaderId == response.result.value("loaderId", std::string())) {
+      CompleteNavigation(false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+    }
+  });
 }
 
-bool WebView::RaiseNavigationStarting(const std::string& uri) {
+void Navigation::NavigateToString(const std::string& html) {
+  // Sent at once, so it keeps its place among the other navigation calls;
+  // NavigationStarting comes when the browser starts it.
+  state_.stringUrl = "data:text/html;charset=utf-8;base64," + EncodeBase64(html);
+  session_.Send("Page.navigate", {{"url", state_.stringUrl}});
+}
+
+void Navigation::NavigateWithRequest(ComPtr<WebResourceRequest> request) {
+  const std::string address = request->uri();
+  state_.pendingRequest = std::move(request);
+  session_.Send("Page.navigate", {{"url", address}});
+}
+
+void Navigation::GoInHistory(int offset) {
+  session_.Send("Page.getNavigationHistory", Json::object(), [this, offset](const Response& response) {
+    if (!response.ok()) return;
+    const History history = ReadHistory(response.result);
+    const int target = history.index + offset;
+    if (history.index < 0 || target < 0 || target >= static_cast<int>(history.entryIds.size())) return;
+    session_.Send("Page.navigateToHistoryEntry", {{"entryId", history.entryIds[target]}});
+  });
+}
+
+std::string Navigation::Reported(const std::string& url) const {
+  return !state_.stringUrl.empty() && url == state_.stringUrl ? std::string("about:blank") : url;
+}
+
+bool Navigation::RaiseNavigationStarting(const std::string& uri) {
   ComPtr<NavigationStartingArgs> args(new NavigationStartingArgs(uri));
-  navigationStarting_.Raise(static_cast<ICoreWebView2*>(this), args.Get());
+  events_.navigationStarting.Raise(events_.sender, args.Get());
   return args->cancelled();
 }
 
-bool WebView::RaiseFrameNavigationStarting(const std::string& uri) {
+bool Navigation::RaiseFrameNavigationStarting(const std::string& uri) {
   ComPtr<NavigationStartingArgs> args(new NavigationStartingArgs(uri));
-  frameNavigationStarting_.Raise(static_cast<ICoreWebView2*>(this), args.Get());
+  events_.frameNavigationStarting.Raise(events_.sender, args.Get());
   return args->cancelled();
 }
 
-void WebView::OnFrameStartedNavigating(const Json& params) {
+void Navigation::OnFrameStartedNavigating(const Json& params) {
   const std::string frameId = params.value("frameId", std::string());
   const std::string url = params.value("url", std::string());
   const std::string type = params.value("navigationType", std::string());
@@ -79,31 +104,31 @@ void WebView::OnFrameStartedNavigating(const Json& params) {
   FrameNavigation navigation;
   navigation.loaderId = params.value("loaderId", std::string());
   navigation.url = Reported(url);
-  if (frameId != targetId_) {
+  if (frameId != topFrame()) {
     if (!PassesFetch(url)) {
       navigation.startingRaised = true;
-      navigation_.frames[frameId] = navigation;
-      if (RaiseFrameNavigationStarting(navigation.url)) Send("Page.stopLoading", Json::object());
+      state_.frames[frameId] = navigation;
+      if (RaiseFrameNavigationStarting(navigation.url)) session_.Send("Page.stopLoading", Json::object());
       return;
     }
-    navigation_.frames[frameId] = navigation;
+    state_.frames[frameId] = navigation;
     return;
   }
   // A navigation that is replaced before it ended was cancelled.
-  if (navigation_.main && !navigation_.main->completed) {
+  if (state_.main && !state_.main->completed) {
     CompleteNavigation(false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
   }
-  navigation_.main = navigation;
+  state_.main = navigation;
   if (!PassesFetch(url)) {
-    navigation_.main->startingRaised = true;
-    if (RaiseNavigationStarting(navigation_.main->url)) {
-      Send("Page.stopLoading", Json::object());
+    state_.main->startingRaised = true;
+    if (RaiseNavigationStarting(state_.main->url)) {
+      session_.Send("Page.stopLoading", Json::object());
       CompleteNavigation(false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
     }
   }
 }
 
-void WebView::OnRequestPaused(const Json& params) {
+void Navigation::OnRequestPaused(const Json& params) {
   const std::string requestId = params.value("requestId", std::string());
   const Json& request = params.contains("request") ? params["request"] : Json::object();
   const std::string url = WithFragment(request);
@@ -112,21 +137,18 @@ void WebView::OnRequestPaused(const Json& params) {
   // Requests to the host objects' address are answered by them, whoever
   // asks; a document sent there still raises NavigationStarting, then fails
   // below, so nothing there ever reaches the network.
-  if (!document && HostObjects::IsReservedAddress(url)) {
-    hostObjects_.OnRequestPaused(params, targetId_);
-    return;
-  }
+  if (!document && HostObjects::IsReservedAddress(url)) return;
   if (!document) {
-    Send("Fetch.continueRequest", {{"requestId", requestId}});
+    session_.Send("Fetch.continueRequest", {{"requestId", requestId}});
     return;
   }
   bool cancel = false;
-  if (frameId == targetId_) {
-    if (!navigation_.main || navigation_.main->completed) {
-      navigation_.main = FrameNavigation{};
-      navigation_.main->loaderId = params.value("networkId", std::string());
+  if (frameId == topFrame()) {
+    if (!state_.main || state_.main->completed) {
+      state_.main = FrameNavigation{};
+      state_.main->loaderId = params.value("networkId", std::string());
     }
-    FrameNavigation& main = *navigation_.main;
+    FrameNavigation& main = *state_.main;
     // A redirect raises NavigationStarting again, for its new address.
     if (!main.startingRaised || main.url != url) {
       main.url = url;
@@ -135,118 +157,118 @@ void WebView::OnRequestPaused(const Json& params) {
       main.failed = main.failed || cancel;
     }
   } else {
-    FrameNavigation& frame = navigation_.frames[frameId];
+    FrameNavigation& frame = state_.frames[frameId];
     if (!frame.startingRaised || frame.url != url) {
       frame.url = url;
       frame.startingRaised = true;
       cancel = RaiseFrameNavigationStarting(url);
     }
   }
-  if (closed_) return;
+  if (session_.closed()) return;
   if (cancel) {
-    Send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "Aborted"}});
+    session_.Send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "Aborted"}});
     return;
   }
   if (HostObjects::IsReservedAddress(url)) {
-    Send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "BlockedByClient"}});
+    session_.Send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "BlockedByClient"}});
     return;
   }
   Json next{{"requestId", requestId}};
-  if (frameId == targetId_ && navigation_.pendingRequest) {
-    const ComPtr<WebResourceRequest> custom = std::move(navigation_.pendingRequest);
+  if (frameId == topFrame() && state_.pendingRequest) {
+    const ComPtr<WebResourceRequest> custom = std::move(state_.pendingRequest);
     next["method"] = custom->method();
     if (!custom->body().empty()) next["postData"] = EncodeBase64(custom->body());
     next["headers"] = MergedHeaders(request.value("headers", Json::object()), custom->headers());
   }
-  Send("Fetch.continueRequest", std::move(next));
+  session_.Send("Fetch.continueRequest", std::move(next));
 }
 
-void WebView::OnResponseReceived(const Json& params) {
+void Navigation::OnResponseReceived(const Json& params) {
   if (params.value("type", std::string()) != "Document") return;
   const std::string requestId = params.value("requestId", std::string());
   const int status = params.contains("response") ? params["response"].value("status", 0) : 0;
-  if (navigation_.main && navigation_.main->loaderId == requestId) {
-    navigation_.main->httpStatus = status;
+  if (state_.main && state_.main->loaderId == requestId) {
+    state_.main->httpStatus = status;
     return;
   }
-  for (auto& [id, frame] : navigation_.frames) {
+  for (auto& [id, frame] : state_.frames) {
     if (frame.loaderId == requestId) frame.httpStatus = status;
   }
 }
 
-void WebView::OnLoadingFailed(const Json& params) {
+void Navigation::OnLoadingFailed(const Json& params) {
   if (params.value("type", std::string()) != "Document") return;
   const std::string requestId = params.value("requestId", std::string());
   const std::string errorText = params.value("errorText", std::string());
   auto status = WebErrorStatusFromNetError(errorText);
   if (params.value("canceled", false)) status = COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
-  if (navigation_.main && navigation_.main->loaderId == requestId && !navigation_.main->completed) {
-    if (navigation_.main->failed) status = COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;  // the host cancelled
-    navigation_.main->failed = true;
-    navigation_.main->status = status;
+  if (state_.main && state_.main->loaderId == requestId && !state_.main->completed) {
+    if (state_.main->failed) status = COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;  // the host cancelled
+    state_.main->failed = true;
+    state_.main->status = status;
     // A cancelled navigation shows nothing; any other failure ends once its
     // error page has loaded.
     if (status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED) CompleteNavigation(false, status);
     return;
   }
-  for (auto& [id, frame] : navigation_.frames) {
+  for (auto& [id, frame] : state_.frames) {
     if (frame.loaderId == requestId && !frame.completed) CompleteFrame(id, false, status);
   }
 }
 
-void WebView::OnFrameNavigated(const Json& params) {
+void Navigation::OnFrameNavigated(const Json& params) {
   if (!params.contains("frame")) return;
   const Json& frame = params["frame"];
-  if (frame.value("id", std::string()) != targetId_) return;
+  if (frame.value("id", std::string()) != topFrame()) return;
   const std::string unreachable = frame.value("unreachableUrl", std::string());
   const std::string url = Reported(unreachable.empty() ? WithFragment(frame) : unreachable);
-  if (navigation_.main && navigation_.main->loaderId == frame.value("loaderId", std::string())) {
-    navigation_.main->committed = true;
+  if (state_.main && state_.main->loaderId == frame.value("loaderId", std::string())) {
+    state_.main->committed = true;
   }
-  navigation_.frames.clear();
+  state_.frames.clear();
   if (url != source_) {
     source_ = url;
     ComPtr<SourceChangedArgs> args(new SourceChangedArgs(true));
-    sourceChanged_.Raise(static_cast<ICoreWebView2*>(this), args.Get());
+    events_.sourceChanged.Raise(events_.sender, args.Get());
   }
-  if (closed_) return;
+  if (session_.closed()) return;
   ComPtr<ContentLoadingArgs> loading(new ContentLoadingArgs());
-  contentLoading_.Raise(static_cast<ICoreWebView2*>(this), loading.Get());
+  events_.contentLoading.Raise(events_.sender, loading.Get());
   RefreshHistory({});
 }
 
-void WebView::OnNavigatedWithinDocument(const Json& params) {
-  if (params.value("frameId", std::string()) != targetId_) return;
+void Navigation::OnNavigatedWithinDocument(const Json& params) {
+  if (params.value("frameId", std::string()) != topFrame()) return;
   const std::string url = params.value("url", std::string());
   if (url != source_) {
     source_ = url;
     ComPtr<SourceChangedArgs> args(new SourceChangedArgs(false));
-    sourceChanged_.Raise(static_cast<ICoreWebView2*>(this), args.Get());
+    events_.sourceChanged.Raise(events_.sender, args.Get());
   }
-  if (!closed_) RefreshHistory({});
+  if (!session_.closed()) RefreshHistory({});
 }
 
-void WebView::OnLifecycleEvent(const Json& params) {
+void Navigation::OnLifecycleEvent(const Json& params) {
   const std::string frameId = params.value("frameId", std::string());
   const std::string loaderId = params.value("loaderId", std::string());
   const std::string name = params.value("name", std::string());
-  if (frameId != targetId_) {
-    auto it = navigation_.frames.find(frameId);
-    if (name == "load" && it != navigation_.frames.end() && it->second.loaderId == loaderId && !it->second.completed) {
+  if (frameId != topFrame()) {
+    auto it = state_.frames.find(frameId);
+    if (name == "load" && it != state_.frames.end() && it->second.loaderId == loaderId && !it->second.completed) {
       const int http = it->second.httpStatus;
       CompleteFrame(frameId, http < 400, http < 400 ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN : WebErrorStatusFromHttpStatus(http));
     }
     return;
   }
-  if (!navigation_.main || navigation_.main->loaderId != loaderId || navigation_.main->completed) return;
-  if (name == "DOMContentLoaded" && !navigation_.main->failed) {
+  if (!state_.main || state_.main->loaderId != loaderId || state_.main->completed) return;
+  if (name == "DOMContentLoaded" && !state_.main->failed) {
     ComPtr<DOMContentLoadedArgs> args(new DOMContentLoadedArgs());
-    domContentLoaded_.Raise(static_cast<ICoreWebView2*>(this), args.Get());
+    events_.domContentLoaded.Raise(events_.sender, args.Get());
   } else if (name == "load") {
     // The title the page ended with is known before the navigation ends.
     RefreshTitle([this] {
-      if (!navigation_.main || navigation_.main->completed) return;
-      const FrameNavigation& main = *navigation_.main;
+      if (!state_.main || state_.main->completed) return;
+      const FrameNavigation& main = *state_.main;
       if (main.failed) return CompleteNavigation(false, main.status);
       if (main.httpStatus >= 400) return CompleteNavigation(false, WebErrorStatusFromHttpStatus(main.httpStatus));
       CompleteNavigation(true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
@@ -254,41 +276,27 @@ void WebView::OnLifecycleEvent(const Json& params) {
   }
 }
 
-void WebView::OnBindingCalled(const Json& params) {
-  const std::string name = params.value("name", std::string());
-  if (name == kTitleBinding) SetTitle(params.value("payload", std::string()));
-  if (name == kHostObjectBinding) hostObjects_.OnBindingCalled(params);
-  if (name == kClipboardBinding && clipboard_) clipboard_->Copied(params.value("payload", std::string()));
-  if (name == kCursorBinding && cursorHandler_) {
-    // Any script of the page can call the binding: only a cursor's name passes.
-    const std::string cursor = params.value("payload", std::string());
-    const bool plain = !cursor.empty() && cursor.size() <= 32 &&
-                       cursor.find_first_not_of("abcdefghijklmnopqrstuvwxyz-") == std::string::npos;
-    if (plain) cursorHandler_(cursor);
-  }
-}
-
-void WebView::CompleteNavigation(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
-  if (!navigation_.main || navigation_.main->completed) return;
-  navigation_.main->completed = true;
+void Navigation::CompleteNavigation(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
+  if (!state_.main || state_.main->completed) return;
+  state_.main->completed = true;
   ComPtr<NavigationCompletedArgs> args(new NavigationCompletedArgs(success, status));
-  navigationCompleted_.Raise(static_cast<ICoreWebView2*>(this), args.Get());
+  events_.navigationCompleted.Raise(events_.sender, args.Get());
 }
 
-void WebView::CompleteFrame(const std::string& frameId, bool success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
-  auto it = navigation_.frames.find(frameId);
-  if (it == navigation_.frames.end() || it->second.completed) return;
+void Navigation::CompleteFrame(const std::string& frameId, bool success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
+  auto it = state_.frames.find(frameId);
+  if (it == state_.frames.end() || it->second.completed) return;
   it->second.completed = true;
   ComPtr<NavigationCompletedArgs> args(new NavigationCompletedArgs(success, status));
-  frameNavigationCompleted_.Raise(static_cast<ICoreWebView2*>(this), args.Get());
+  events_.frameNavigationCompleted.Raise(events_.sender, args.Get());
 }
 
-void WebView::RefreshHistory(std::function<void()> then) {
+void Navigation::RefreshHistory(std::function<void()> then) {
   RefreshHistory(std::move(then), std::chrono::steady_clock::now() + kHistoryRetryTime);
 }
 
-void WebView::RefreshHistory(std::function<void()> then, std::chrono::steady_clock::time_point giveUp) {
-  SendAndHold("Page.getNavigationHistory", Json::object(),
+void Navigation::RefreshHistory(std::function<void()> then, std::chrono::steady_clock::time_point giveUp) {
+  session_.SendAndHold("Page.getNavigationHistory", Json::object(),
               [this, then = std::move(then), giveUp](const Response& response) mutable {
                 // Right at a commit the page may not answer yet ("not attached
                 // to an active page"); it does a moment later.
@@ -309,13 +317,13 @@ void WebView::RefreshHistory(std::function<void()> then, std::chrono::steady_clo
                   canGoBack_ = history.index > 0;
                   canGoForward_ = history.index + 1 < static_cast<int>(history.entryIds.size());
                   ComPtr<EmptyArgs> args(new EmptyArgs());
-                  historyChanged_.Raise(static_cast<ICoreWebView2*>(this), static_cast<IUnknown*>(args.Get()));
+                  events_.historyChanged.Raise(events_.sender, static_cast<IUnknown*>(args.Get()));
                 }
                 if (then) then();
               });
 }
 
-WebView::History WebView::ReadHistory(const Json& result) const {
+Navigation::History Navigation::ReadHistory(const Json& result) const {
   History history;
   history.index = result.value("currentIndex", -1);
   int position = 0;
@@ -331,8 +339,8 @@ WebView::History WebView::ReadHistory(const Json& result) const {
   return history;
 }
 
-void WebView::RefreshTitle(std::function<void()> then) {
-  SendAndHold("Runtime.evaluate", {{"expression", "document.title"}, {"returnByValue", true}},
+void Navigation::RefreshTitle(std::function<void()> then) {
+  session_.SendAndHold("Runtime.evaluate", {{"expression", "document.title"}, {"returnByValue", true}},
               [this, then = std::move(then)](const Response& response) {
                 if (response.ok() && !response.result.contains("exceptionDetails")) {
                   const Json& result = response.result.value("result", Json::object());
@@ -342,13 +350,13 @@ void WebView::RefreshTitle(std::function<void()> then) {
               });
 }
 
-void WebView::SetTitle(const std::string& title) {
+void Navigation::SetTitle(const std::string& title) {
   // A document without a title goes by its address.
   const std::string shown = title.empty() ? source_ : title;
   if (shown == title_) return;
   title_ = shown;
   ComPtr<EmptyArgs> args(new EmptyArgs());
-  documentTitleChanged_.Raise(static_cast<ICoreWebView2*>(this), static_cast<IUnknown*>(args.Get()));
+  events_.documentTitleChanged.Raise(events_.sender, static_cast<IUnknown*>(args.Get()));
 }
 
 }  // namespace engine::loader

@@ -1,0 +1,42 @@
+#pragma once
+// What the page is made to believe about its surroundings: its viewport and
+// scale, whether scripts run, the user agent, and a focus it keeps though
+// the browser has no focused window of its own. Also the settings' values
+// the host reads back.
+
+#include <optional>
+#include <string>
+
+#include "engine/loader/page_session.h"
+
+namespace engine::loader {
+
+class Emulation {
+ public:
+  struct Values {
+    bool scriptEnabled = true;
+    bool devToolsEnabled = true;
+    bool defaultContextMenusEnabled = true;
+  };
+
+  // `displayScale`: the scale the browser was started at.
+  Emulation(PageSession& session, int displayScale);
+  Emulation(const Emulation&) = delete;
+  Emulation& operator=(const Emulation&) = delete;
+
+  Values& values() { return values_; }
+  // The page's size in CSS pixels, drawn at `scale` display pixels each;
+  // none given, the page takes its window's.
+  void SetViewport(int width, int height, int scale);
+  void SetScriptEnabled(bool enabled, bool send);
+  void SetUserAgent(const std::string& userAgent, bool send);
+  const std::optional<std::string>& userAgent() const { return userAgent_; }
+
+ private:
+  PageSession& session_;
+  int displayScale_;
+  Values values_;
+  std::optional<std::string> userAgent_;
+};
+
+}  // namespace engine::loader

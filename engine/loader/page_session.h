@@ -1,0 +1,130 @@
+#pragma once
+// The page's protocol session: commands sent on the page target's flat
+// session, and its events handed to the handlers registered for their name,
+// in arrival order, on the creating thread. Each of the page's concerns
+// (navigation, host objects, web messages, frames, input, emulation) is a
+// class of its own that registers the events it handles and the setup it
+// needs in its constructor; a registration ends with its owner.
+//
+// Answers and events hold the session weakly (lifetime.h) and keep the
+// session's owner (the web view) referenced while they run, so a host
+// handler that releases the view cannot free it under them.
+//
+// Events that arrive while the session waits for a state it needs first
+// (SendAndHold: history, title) are held back and handled in arrival order
+// afterwards, so handlers always see up-to-date state.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/devtools/devtools_connection.h"
+#include "engine/loader/lifetime.h"
+#include "runtime/com/unknown.h"
+
+namespace engine::loader {
+
+class PageSession {
+ public:
+  using Json = nlohmann::json;
+  using Response = engine::devtools::CommandResponse;
+  using Handler = std::function<void(const Json& params)>;
+  using Done = std::function<void(const Response&)>;
+
+  // `owner` is referenced while answers and events run.
+  PageSession(engine::devtools::DevToolsConnection* connection, IUnknown* owner);
+  PageSession(const PageSession&) = delete;
+  PageSession& operator=(const PageSession&) = delete;
+  ~PageSession();
+
+  // A handler's place in the table; removed when this goes.
+  class Registration {
+   public:
+    Registration() = default;
+    Registration(Registration&& other) noexcept { *this = std::move(other); }
+    Registration& operator=(Registration&& other) noexcept;
+    ~Registration() { Reset(); }
+    void Reset();
+
+   private:
+    friend class PageSession;
+    Registration(PageSession* session, std::string method, std::int64_t id)
+        : session_(session), token_(session->lifetime_.token()), method_(std::move(method)), id_(id) {}
+    PageSession* session_ = nullptr;
+    Lifetime::Token token_;
+    std::string method_;
+    std::int64_t id_ = 0;
+  };
+
+  // `handler` runs for each event of that name until the registration goes.
+  [[nodiscard]] Registration On(const std::string& method, Handler handler);
+  // Runtime.bindingCalled of the named binding only.
+  [[nodiscard]] Registration OnBinding(const std::string& name, Handler handler);
+
+  // What each page gets before it is handed out, in the order added: a
+  // command, a binding with the script that uses it in every new document
+  // before the document's own scripts, a pattern of requests the page's
+  // Fetch interception pauses.
+  void AddSetup(std::string method, Json params);
+  void AddDocumentScript(std::string binding, std::string source);
+  void AddFetchPattern(Json pattern);
+
+  // Takes the attached session's events from now on.
+  void Attach(std::string targetId, std::string sessionId);
+  // Sends the setup; `done` gets S_OK, or the first failure.
+  void RunSetup(std::function<void(HRESULT)> done);
+  // Ends the session's events and holds; answers still come.
+  void Close();
+  bool closed() const { return closed_; }
+
+  // `done` runs on the creating thread unless the session is gone by then.
+  void Send(const std::string& method, Json params, Done done = {});
+  // Like Send, but events arriving before the answer wait until `done` ran.
+  void SendAndHold(const std::string& method, Json params, Done done);
+
+  engine::devtools::DevToolsConnection* connection() const { return connection_; }
+  const std::string& id() const { return sessionId_; }
+  // The page target, also the id of its top frame.
+  const std::string& targetId() const { return targetId_; }
+  const Lifetime& lifetime() const { return lifetime_; }
+
+  // The id of the context when `params` (Runtime.executionContextCreated)
+  // announce the main world of the top document.
+  std::optional<int> TopDocumentContext(const Json& params) const;
+
+ private:
+  struct Entry {
+    std::int64_t id;
+    Handler handler;
+    bool active = true;
+  };
+  void Remove(const std::string& method, std::int64_t id);
+  void OnEvent(const std::string& method, const Json& params);
+  void Dispatch(const std::string& method, const Json& params);
+  void ReleaseHeld();
+
+  engine::devtools::DevToolsConnection* connection_;
+  IUnknown* owner_;
+  std::string targetId_;
+  std::string sessionId_;
+  std::int64_t subscription_ = 0;
+  bool closed_ = false;
+  std::int64_t lastId_ = 0;
+  std::map<std::string, std::vector<std::shared_ptr<Entry>>> handlers_;
+  std::vector<std::pair<std::string, Json>> setup_;
+  std::vector<std::pair<std::string, Json>> documentScripts_;
+  Json fetchPatterns_ = Json::array();
+  int holds_ = 0;
+  std::deque<std::pair<std::string, Json>> held_;
+  Lifetime lifetime_;
+};
+
+}  // namespace engine::loader
