@@ -235,9 +235,7 @@ TEST_F(ControlOnEngine, MarkupHistoryAndReloadGoThroughTheEngine) {
   EXPECT_EQ(title(), u"\"Page\"");
 }
 
-// Needs the engine's page side of chrome.webview.postMessage, which this
-// engine does not have yet; enable it with that.
-TEST_F(ControlOnEngine, DISABLED_AMessageThePagePostsArrivesWithItsSource) {
+TEST_F(ControlOnEngine, AMessageThePagePostsArrivesWithItsSource) {
   std::vector<TVuvWebBrowserWebMessageReceivedParams> messages;
   browser_->OnWebMessageReceived = [&](TObject*, TVuvWebBrowserWebMessageReceivedParams& Params) {
     messages.push_back(Params);
@@ -247,6 +245,10 @@ TEST_F(ControlOnEngine, DISABLED_AMessageThePagePostsArrivesWithItsSource) {
   ASSERT_TRUE(PumpMessagesUntil([&] { return !messages.empty(); }, 30s));
   EXPECT_EQ(runtime::ToUtf8(messages[0].Source), site_.Url("/page.html"));
   EXPECT_EQ(messages[0].WebMessageAsJSON, uR"({"kind":"hello","n":[1,2]})");
+  // A string arrives as JSON text, quotes and all.
+  browser_->ExecuteJavaScript(u"window.chrome.webview.postMessage('say \"hi\"')", {}, true);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return messages.size() == 2; }, 30s));
+  EXPECT_EQ(messages[1].WebMessageAsJSON, uR"("say \"hi\"")");
 }
 
 TEST_F(ControlOnEngine, StopLoadingEndsANavigationWaitingForItsPage) {
