@@ -96,7 +96,9 @@ TEST_F(EngineView, ThePagesWindowComesBackWhenAnotherClientMovesItOut) {
   XFlush(display);
   EXPECT_TRUE(WaitLong([&] { return XParentOf(own) == view && XIsMapped(own); }))
       << "the page's window stayed where another client put it";
-  EXPECT_EQ(XSizeOf(own), std::make_pair(400, 300));
+  // The browser may size its window anew once it is out; the view has the last word.
+  EXPECT_TRUE(WaitLong([&] { return XSizeOf(own) == std::make_pair(400, 300); }))
+      << XSizeOf(own).first << "x" << XSizeOf(own).second;
   EXPECT_EQ(Eval(u"[window.innerWidth, window.innerHeight].join()"), "\"400,300\"");
 }
 
