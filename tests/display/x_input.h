@@ -106,15 +106,9 @@ class XTypist {
   // Types the text key by key, with Shift where the layout puts a character
   // on the shifted level.
   void Type(const std::string& utf8) {
-    const auto keysymOf = [](char32_t character) {
-      return character == U'\n' ? XK_Return : KeysymForCharacter(character);
-    };
-    // Keys are lent before the first is pressed, as a person's layout is set
-    // before they type: a program learns of a new layout a little later than
-    // of the keys that follow it.
-    for (char32_t character : Utf32(utf8)) KeyFor(keysymOf(character));
     for (char32_t character : Utf32(utf8)) {
-      const auto [keycode, shifted] = KeyFor(keysymOf(character));
+      const KeySym keysym = character == U'\n' ? XK_Return : KeysymForCharacter(character);
+      const auto [keycode, shifted] = KeyFor(keysym);
       if (shifted) Press(XK_Shift_L);
       Fake(keycode, true);
       Fake(keycode, false);
