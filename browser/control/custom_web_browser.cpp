@@ -726,14 +726,18 @@ void TVuvCustomWebBrowser::CheckApplicationInitialized() {
   // One poll at a time: while the engine is slow, the worker's next polls
   // would otherwise pile up in the script queue.
   if (FReadyPollInFlight) return;
+  PollReadiness(u"document.readyState", &TVuvCustomWebBrowser::DoCheckReadyState);
+}
+
+void TVuvCustomWebBrowser::PollReadiness(const String& AScript, void (TVuvCustomWebBrowser::*AAnswer)(const String&)) {
   // Before initialization the queue drops the poll, so none is in flight.
   FReadyPollInFlight = FInitialized;
   ExecuteJavaScript(
-      u"document.readyState",
-      [link = FLiveLink](const String& AValue) {
+      AScript,
+      [link = FLiveLink, AAnswer](const String& AValue) {
         if (TVuvCustomWebBrowser* self = *link) {
           self->FReadyPollInFlight = false;
-          self->DoCheckReadyState(AValue);
+          (self->*AAnswer)(AValue);
         }
       },
       false);
@@ -743,16 +747,7 @@ void TVuvCustomWebBrowser::DoCheckReadyState(const String& AValue) {
   if (NormalizeScriptResult(AValue) != u"complete") return;
   if (UseClientIdentifierCheck()) {
     // The identifier's answer ends this poll.
-    FReadyPollInFlight = FInitialized;
-    ExecuteJavaScript(
-        u"window.VEZIZEDaruClientIdentifier",
-        [link = FLiveLink](const String& AResult) {
-          if (TVuvCustomWebBrowser* self = *link) {
-            self->FReadyPollInFlight = false;
-            self->DoCheckClientIdentifier(AResult);
-          }
-        },
-        false);
+    PollReadiness(u"window.VEZIZEDaruClientIdentifier", &TVuvCustomWebBrowser::DoCheckClientIdentifier);
   } else {
     FReady.store(true);
   }

@@ -226,6 +226,9 @@ class TVuvCustomWebBrowser : public TVuvCustomControl,
   // Document readiness: asks the page for document.readyState; the answer
   // arrives through DoCheckReadyState and may set the ready flag.
   void CheckApplicationInitialized();
+  // Runs one readiness script beside the queue; its answer goes to `AAnswer`
+  // while the control lives, and ends the poll in flight.
+  void PollReadiness(const String& AScript, void (TVuvCustomWebBrowser::*AAnswer)(const String&));
   void DoCheckReadyState(const String& AValue);
   void DoCheckClientIdentifier(const String& AValue);
 

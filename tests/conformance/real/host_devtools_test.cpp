@@ -11,6 +11,7 @@
 #include "runtime/com/ole_variant.h"
 #include "runtime/text/ustring.h"
 #include "tests/conformance/cases/engine_fixture.h"
+#include "tests/conformance/real/page_script.h"
 
 namespace conformance {
 namespace {
@@ -77,17 +78,7 @@ class HostDevTools : public EngineConformance {
   }
 
   std::string Evaluate(const std::string& script) {
-    bool done = false;
-    std::string json;
-    const std::u16string text = runtime::FromUtf8(script);
-    const HRESULT hr = webView_->ExecuteScript(
-        text.c_str(), MakeHandler<ICoreWebView2ExecuteScriptCompletedHandler>([&](HRESULT error, LPCWSTR result) {
-                        done = true;
-                        json = FAILED(error) ? "throws" : runtime::ToUtf8(result ? result : u"");
-                      }).Get());
-    if (FAILED(hr)) return "call failed";
-    if (!PumpUntil([&] { return done; })) return "no answer";
-    return json;
+    return conformance::Evaluate(webView_.Get(), script);
   }
 
   // The outcome of the last navigation: "ok" or "failed:<status>".

@@ -10,6 +10,7 @@
 #include "runtime/com/ole_variant.h"
 #include "runtime/text/ustring.h"
 #include "tests/conformance/cases/engine_fixture.h"
+#include "tests/conformance/real/page_script.h"
 
 namespace conformance {
 namespace {
@@ -148,21 +149,6 @@ ComPtr<TestObject> MakeBridge(const char16_t* caption = u"hello") {
       {u"Single", Typed(VT_R4, [](VARIANT& v) { v.fltVal = 0.5f; })},
       {u"Wide", OleVariant(std::int64_t{10000000000})},
   }));
-}
-
-// The script's value as JSON, or "throws" when it threw.
-std::string Evaluate(ICoreWebView2* webView, const std::string& script) {
-  bool done = false;
-  std::string json;
-  const std::u16string text = runtime::FromUtf8(script);
-  const HRESULT hr = webView->ExecuteScript(
-      text.c_str(), MakeHandler<ICoreWebView2ExecuteScriptCompletedHandler>([&](HRESULT error, LPCWSTR result) {
-                      done = true;
-                      json = FAILED(error) ? "throws" : runtime::ToUtf8(result ? result : u"");
-                    }).Get());
-  if (FAILED(hr)) return "call failed";
-  if (!PumpUntil([&] { return done; }, 15s)) return "no answer";
-  return json;
 }
 
 // Runs `body` as an async function in the page and waits for it to settle:

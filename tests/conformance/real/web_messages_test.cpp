@@ -9,6 +9,7 @@
 
 #include "runtime/text/ustring.h"
 #include "tests/conformance/cases/engine_fixture.h"
+#include "tests/conformance/real/page_script.h"
 
 namespace conformance {
 namespace {
@@ -21,21 +22,6 @@ struct Message {
   HRESULT asStringResult = E_FAIL;
   std::string asString;
 };
-
-// The script's value as JSON, or "throws" when it threw.
-std::string Evaluate(ICoreWebView2* webView, const std::string& script) {
-  bool done = false;
-  std::string json;
-  const std::u16string text = runtime::FromUtf8(script);
-  const HRESULT hr = webView->ExecuteScript(
-      text.c_str(), MakeHandler<ICoreWebView2ExecuteScriptCompletedHandler>([&](HRESULT error, LPCWSTR result) {
-                      done = true;
-                      json = FAILED(error) ? "throws" : runtime::ToUtf8(result ? result : u"");
-                    }).Get());
-  if (FAILED(hr)) return "call failed";
-  if (!PumpUntil([&] { return done; }, 15s)) return "no answer";
-  return json;
-}
 
 class WebMessages : public EngineConformance {
  protected:
