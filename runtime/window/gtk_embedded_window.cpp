@@ -50,6 +50,24 @@ std::string TitleOf(Display* display, Window window) {
   return title;
 }
 
+// The process that says it owns a window; 0 when it does not say.
+unsigned long PidOf(Display* display, Window window) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  unsigned long pid = 0;
+  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+  if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+          Success &&
+      data && format == 32 && count == 1) {
+    pid = *reinterpret_cast<const unsigned long*>(data);
+  }
+  if (data) XFree(data);
+  return pid;
+}
+
 }  // namespace
 
 bool IsX11Display() {
@@ -110,10 +128,20 @@ EmbeddedWindow::EmbeddedWindow(std::uint64_t id) : id_(id) {
   // The program may shape its window anew; it must stay without input.
   int errorBase = 0;
   if (XShapeQueryExtension(display, &shapeEvents_, &errorBase)) XShapeSelectInput(display, id_, ShapeNotifyMask);
+  // The program opens its lists and menus as windows of their own on the
+  // root window: told when they come and go. Other parts of GTK listen on
+  // the root window too, so its mask grows.
+  ownerPid_ = PidOf(display, id_);
+  const Window rootWindow = DefaultRootWindow(display);
+  XWindowAttributes rootAttributes{};
+  if (ownerPid_ != 0 && XGetWindowAttributes(display, rootWindow, &rootAttributes)) {
+    XSelectInput(display, rootWindow, rootAttributes.your_event_mask | SubstructureNotifyMask);
+  }
   gdk_window_add_filter(nullptr, &EmbeddedWindow::Filter, this);
 }
 
 EmbeddedWindow::~EmbeddedWindow() {
+  CancelFocusHome();
   LetGo();
   gdk_window_remove_filter(nullptr, &EmbeddedWindow::Filter, this);
   if (IsX11Display()) {
@@ -172,6 +200,35 @@ void EmbeddedWindow::TakeBack() {
   Apply();
 }
 
+void EmbeddedWindow::KeepFocusHome() {
+  CancelFocusHome();
+  if (focusHome_ == 0) return;
+  Display* display = XDisplay();
+  ErrorTrap trap;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  if (focus == static_cast<Window>(id_)) XSetInputFocus(display, focusHome_, RevertToParent, CurrentTime);
+}
+
+void EmbeddedWindow::KeepFocusHomeSoon() {
+  CancelFocusHome();
+  focusHomeTimer_ = g_timeout_add(
+      kListOpening.count(),
+      [](gpointer data) {
+        auto* self = static_cast<EmbeddedWindow*>(data);
+        self->focusHomeTimer_ = 0;
+        if (self->popups_.empty()) self->KeepFocusHome();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void EmbeddedWindow::CancelFocusHome() {
+  if (focusHomeTimer_ != 0) g_source_remove(focusHomeTimer_);
+  focusHomeTimer_ = 0;
+}
+
 void EmbeddedWindow::TakeNoInput() {
   ErrorTrap trap;
   XShapeCombineRectangles(XDisplay(), id_, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
@@ -199,12 +256,27 @@ void EmbeddedWindow::LetGo() {
 GdkFilterReturn EmbeddedWindow::Filter(GdkXEvent* xevent, GdkEvent*, gpointer data) {
   auto* self = static_cast<EmbeddedWindow*>(data);
   const XEvent* event = static_cast<const XEvent*>(xevent);
-  // The keyboard stays with our window, which passes keys on; the program
-  // activates its window itself where no window manager runs.
-  if (self->host_ != 0 && event->type == FocusIn && event->xfocus.window == static_cast<Window>(self->id_) &&
-      self->focusHome_ != 0) {
+  // The keyboard stays with our window, which passes keys on. Where no
+  // window manager runs the program activates its window itself as a click
+  // opens one of its lists, and closes the list should that window lose the
+  // focus: it keeps the focus a moment for a list to open, and while one is
+  // open.
+  if (self->host_ != 0 && event->type == FocusIn && event->xfocus.window == static_cast<Window>(self->id_)) {
+    if (self->popups_.empty()) self->KeepFocusHomeSoon();
+    return GDK_FILTER_CONTINUE;
+  }
+  if (self->host_ != 0 && event->type == MapNotify && event->xmap.event == DefaultRootWindow(event->xmap.display) &&
+      event->xmap.override_redirect) {
     ErrorTrap trap;
-    XSetInputFocus(XDisplay(), self->focusHome_, RevertToParent, CurrentTime);
+    if (self->ownerPid_ != 0 && PidOf(XDisplay(), event->xmap.window) == self->ownerPid_) {
+      self->popups_.push_back(event->xmap.window);
+      self->CancelFocusHome();
+    }
+    return GDK_FILTER_CONTINUE;
+  }
+  if ((event->type == UnmapNotify || event->type == DestroyNotify) &&
+      std::erase(self->popups_, event->type == UnmapNotify ? event->xunmap.window : event->xdestroywindow.window) > 0) {
+    if (self->popups_.empty()) self->KeepFocusHome();
     return GDK_FILTER_CONTINUE;
   }
   if (self->host_ != 0 && self->shapeEvents_ != 0 && event->type == self->shapeEvents_ + ShapeNotify) {

@@ -5,8 +5,10 @@
 // window manager marks a minimized window, which is how the program learns
 // that nobody sees it.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "runtime/window/gtk_internal.h"
 
@@ -20,6 +22,10 @@ std::uint64_t FindTopLevelByTitle(const std::string& prefix);
 
 class EmbeddedWindow {
  public:
+  // How long the program may take from the click to the list it opens, under
+  // load too.
+  static constexpr std::chrono::milliseconds kListOpening{1000};
+
   explicit EmbeddedWindow(std::uint64_t id);
   ~EmbeddedWindow();  // lets go
   EmbeddedWindow(const EmbeddedWindow&) = delete;
@@ -38,6 +44,11 @@ class EmbeddedWindow {
   void Apply();
   // Into our window again, as it was, after another client moved it out.
   void TakeBack();
+  // Our top-level window takes the keyboard back where the program's window
+  // has it: now, or once a list had time to open and none did.
+  void KeepFocusHome();
+  void KeepFocusHomeSoon();
+  void CancelFocusHome();
   // An empty input shape: the pointer's events go through to our window.
   void TakeNoInput();
 
@@ -49,6 +60,9 @@ class EmbeddedWindow {
   bool stateShown_ = false;
   int shapeEvents_ = 0;  // the shape extension's first event number  // mapped_ and the hidden mark are the window's
   std::uint64_t focusHome_ = 0;  // our top-level window, which keeps the keyboard
+  unsigned long ownerPid_ = 0;  // the program's process, by its window's word
+  std::vector<std::uint64_t> popups_;  // the program's lists and menus now open
+  guint focusHomeTimer_ = 0;
   int homeX_ = 0;  // where it stood on the root window
   int homeY_ = 0;
 };

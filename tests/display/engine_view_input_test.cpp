@@ -5,6 +5,7 @@
 // leaving, and <select> lists. On both ways of showing the page (the
 // browser's own windows show lists only on the first).
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -204,9 +205,6 @@ TYPED_TEST(InputBothWays, ThePointerSelectsTextAndLeaves) {
 class SelectList : public InputBothWays<EngineView> {};
 
 TEST_F(SelectList, OpensAndAChoiceIsMadeWithTheMouseOrTheKeys) {
-  if (!XWindowManagerRuns()) {
-    GTEST_SKIP() << "open fault: without a window manager the browser closes its list as soon as it shows it";
-  }
   Open("/select.html",
        "<body style=\"margin:0\"><select id=\"s\" style=\"width:200px;height:40px;font-size:20px\" "
        "onchange=\"window.changes = (window.changes || 0) + 1\">"
@@ -242,6 +240,24 @@ TEST_F(SelectList, OpensAndAChoiceIsMadeWithTheMouseOrTheKeys) {
   EXPECT_TRUE(listClosed()) << "Escape left the list open";
   EXPECT_EQ(Eval(value), "\"two\"");
   EXPECT_EQ(Eval(u"window.changes"), "2");
+
+  // With the list gone the keys come through the view again, where the host
+  // sees its accelerator keys first.
+  std::vector<UINT> accelerators;
+  EventRegistrationToken token{};
+  controller_->add_AcceleratorKeyPressed(
+      MakeHandler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
+          [&](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+            UINT key = 0;
+            args->get_VirtualKey(&key);
+            accelerators.push_back(key);
+          })
+          .Get(),
+      &token);
+  keys_.Tap(XK_F7);  // VK_F1 + 6
+  EXPECT_TRUE(WaitLong([&] { return std::ranges::count(accelerators, VK_F1 + 6) > 0; }))
+      << "the keys stayed with the browser's window";
+  controller_->remove_AcceleratorKeyPressed(token);
 }
 
 }  // namespace

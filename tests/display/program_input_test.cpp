@@ -149,9 +149,6 @@ TEST_P(ProgramInput, TypedTextAndTheClipboardReachTheField) {
 
 TEST_P(ProgramInput, ASelectListOpensAndAnOptionIsChosenWithTheMouse) {
   if (!GetParam()) GTEST_SKIP() << "a page shown as frames has no list windows";
-  if (!XWindowManagerRuns()) {
-    GTEST_SKIP() << "open fault: without a window manager the browser closes its list as soon as it shows it";
-  }
   const Window window = MainWindow();
   ASSERT_NE(window, Window{0});
   const std::vector<Window> before = XWindowsOnScreen();
