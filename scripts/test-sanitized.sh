@@ -8,10 +8,9 @@ cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVUV_SANITIZE=ON
 cmake --build build-asan
-# Leak checking stays off until one known fault is fixed: an engine
-# environment whose start is still pending when the program ends keeps a
-# reference to itself, and so is never freed. Turn it on with detect_leaks=1.
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:detect_stack_use_after_return=0"
+# Leaks count as failures; only the caches of the libraries named in the
+# suppression file are left to them.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0"
 if [ $# -eq 0 ]; then set -- -L 'unit|engine|e2e'; fi

@@ -10,6 +10,7 @@
 #include "engine/devtools/browser_process.h"
 #include "engine/loader/com_strings.h"
 #include "engine/loader/controller.h"
+#include "engine/loader/pending_creations.h"
 #include "engine/loader/version_check.h"
 #include "engine/loader/web_resource_request.h"
 #include "engine/loader/web_view.h"
@@ -131,12 +132,12 @@ void Environment::Connect(const std::shared_ptr<Pipe>& pipe, const ComPtr<Comple
     connection_->SetDisconnectHandler(
         KeepWhileRunning(this, lifetime_, [this](const std::string&) { OnDisconnected(); }));
     connection_->Start();
-    selfWhileStarting_ = ComPtr<Environment>(this);
+    PendingCreations<Environment>::Hold(ComPtr<Environment>(this));
     pendingHandler_ = handler;
     connection_->SendCommand(
         "Browser.getVersion", nlohmann::json::object(), {}, lifetime_.Guard([this](const CommandResponse& response) {
           // Runs on the creating thread; the references are dropped there.
-          ComPtr<Environment> keep = std::move(selfWhileStarting_);
+          ComPtr<Environment> keep = PendingCreations<Environment>::Release(this);
           ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> done = std::move(pendingHandler_);
           if (!response.ok()) {
             Finish(E_FAIL, done);
@@ -158,11 +159,11 @@ void Environment::Connect(const std::shared_ptr<Pipe>& pipe, const ComPtr<Comple
           Finish(S_OK, done);
         }));
   } catch (const std::bad_alloc&) {
-    selfWhileStarting_.Reset();
+    const ComPtr<Environment> keep = PendingCreations<Environment>::Release(this);
     pendingHandler_.Reset();
     Finish(E_OUTOFMEMORY, handler);
   } catch (...) {
-    selfWhileStarting_.Reset();
+    const ComPtr<Environment> keep = PendingCreations<Environment>::Release(this);
     pendingHandler_.Reset();
     Finish(E_FAIL, handler);
   }
@@ -185,17 +186,10 @@ HRESULT Environment::CreateCoreWebView2Controller(HWND parentWindow,
   if (!connection_ || !connection_->IsConnected()) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
   try {
     ComPtr<WebView> view(new WebView(ComPtr<Environment>(this)));
-    starting_.push_back(view);
-    view->Start([this, raw = view.Get(), parentWindow,
+    PendingCreations<WebView>::Hold(view);
+    view->Start([raw = view.Get(), parentWindow,
                  done = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(handler)](HRESULT hr) {
-      ComPtr<WebView> started;
-      for (auto it = starting_.begin(); it != starting_.end(); ++it) {
-        if (it->Get() == raw) {
-          started = std::move(*it);
-          starting_.erase(it);
-          break;
-        }
-      }
+      const ComPtr<WebView> started = PendingCreations<WebView>::Release(raw);
       if (!started) return;
       ComPtr<Controller> controller;
       if (SUCCEEDED(hr)) {

@@ -101,18 +101,16 @@ class Environment final : public runtime::ComObject<ICoreWebView2Environment7> {
   String version_;
   std::string userAgent_;
   int displayScale_ = 1;
-  // Every live view, for the browser's end; views being created, until their
-  // controller is handed out.
+  // Every live view, for the browser's end.
   std::vector<WebView*> views_;
-  std::vector<ComPtr<WebView>> starting_;
   std::shared_ptr<OwnerState> owner_ = std::make_shared<OwnerState>();
   std::thread ownerThread_;
   std::unique_ptr<engine::devtools::DevToolsConnection> connection_;
-  // While the first command is pending the environment keeps itself and the
-  // handler alive. The command's callback holds neither: the connection may
-  // free its copy of the callback on its own I/O thread, and the last
-  // reference must never go there (the destructor joins that thread).
-  ComPtr<Environment> selfWhileStarting_;
+  // While the first command is pending the environment is held among the
+  // pending creations, and holds the handler. The command's callback holds neither:
+  // the connection may free its copy of the callback on its own I/O thread,
+  // and the last reference must never go there (the destructor joins that
+  // thread).
   ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> pendingHandler_;
   // Protocol events and answers (the disconnect among them) that come after
   // the environment is gone are dropped.
