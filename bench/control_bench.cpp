@@ -6,12 +6,10 @@
 
 #include <stdlib.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +19,7 @@
 
 #include "bench/engine_setup.h"
 #include "bench/raw_browser.h"
+#include "bench/side_by_side_report.h"
 #include "browser/control/web_browser.h"
 #include "edge/host/engine_host.h"
 #include "edge/units.h"
@@ -179,71 +178,24 @@ constexpr Compared kCompared[] = {
     {"control, ExecuteJavaScriptSync", "Control_ExecuteJavaScriptSyncRoundTrip", 1.15},
 };
 
-// Keeps each benchmark's medians for the table after the run.
-class Reporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    std::vector<Run> shown;
-    for (const Run& run : runs) {
-      Result& result = results_[run.run_name.function_name];
-      if (run.error_occurred) {
-        result.error = run.error_message;
-      } else if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        result.seconds.push_back(run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
-      }
-      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") shown.push_back(run);
-    }
-    ConsoleReporter::ReportRuns(shown);
+void PrintComparison(const bench::SideBySideReport& report) {
+  const auto floor = report.Median(kFloor);
+  std::printf("\nround trip of 1+1, median of %d runs; floor (raw pipe): %s\n", kRepeats,
+              floor ? bench::FormatTime(*floor).c_str() : "-");
+  std::printf("%-40s %12s %10s  %s\n", "path", "time", "x floor", "target");
+  for (const Compared& c : kCompared) {
+    const auto time = report.Median(c.name);
+    const auto ratio = time && floor ? std::optional<double>(*time / *floor) : std::nullopt;
+    std::printf("%-40s %12s %10s  %s\n", c.operation, time ? bench::FormatTime(*time).c_str() : "-",
+                ratio ? bench::FormatRatio(*ratio).c_str() : "-", bench::FormatTarget(c.target, ratio).c_str());
   }
-
-  void PrintComparison() const {
-    const auto floor = Median(kFloor);
-    std::printf("\nround trip of 1+1, median of %d runs; floor (raw pipe): %s\n", kRepeats,
-                floor ? Micro(*floor).c_str() : "-");
-    std::printf("%-40s %12s %10s  %s\n", "path", "time", "x floor", "target");
-    for (const Compared& c : kCompared) {
-      const auto time = Median(c.name);
-      std::string target = c.target > 0 ? "<= " + Ratio(c.target) : "-";
-      if (!time || !floor) {
-        std::printf("%-40s %12s %10s  %s\n", c.operation, time ? Micro(*time).c_str() : "-", "-", target.c_str());
-        continue;
-      }
-      const double ratio = *time / *floor;
-      if (c.target > 0) target += ratio <= c.target ? "  met" : "  MISSED";
-      std::printf("%-40s %12s %10s  %s\n", c.operation, Micro(*time).c_str(), Ratio(ratio).c_str(), target.c_str());
-    }
-    for (const auto& [name, result] : results_) {
-      if (!result.error.empty()) std::printf("    %s skipped: %s\n", name.c_str(), result.error.c_str());
-    }
-  }
-
- private:
-  struct Result {
-    std::vector<double> seconds;
-    std::string error;
+  const auto noteSkipped = [&](const char* name) {
+    if (!report.Ran(name)) return;  // filtered out
+    if (auto why = report.Skipped(name)) std::printf("    %s skipped: %s\n", name, why->c_str());
   };
-
-  std::optional<double> Median(const std::string& name) const {
-    auto it = results_.find(name);
-    if (it == results_.end() || !it->second.error.empty() || it->second.seconds.empty()) return std::nullopt;
-    std::vector<double> sorted = it->second.seconds;
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t middle = sorted.size() / 2;
-    return sorted.size() % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-  }
-  static std::string Micro(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f us", seconds * 1e6);
-    return text;
-  }
-  static std::string Ratio(double ratio) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2fx", ratio);
-    return text;
-  }
-
-  std::map<std::string, Result> results_;
-};
+  noteSkipped(kFloor);
+  for (const Compared& c : kCompared) noteSkipped(c.name);
+}
 
 }  // namespace
 
@@ -268,9 +220,9 @@ int main(int argc, char** argv) {
     }
     Application()->Initialize();
     std::printf("browser: %s\nloader:  %s\n", g_executable.c_str(), VUV_LOADER_PATH);
-    Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintComparison();
+    bench::SideBySideReport report;
+    benchmark::RunSpecifiedBenchmarks(&report);
+    PrintComparison(report);
     DoneApplication();
   }
   benchmark::Shutdown();
