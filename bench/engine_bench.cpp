@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -249,6 +250,41 @@ void Floor_EvaluateMemory(benchmark::State& state) {
 // ---- Ours: the loader library as a host uses it ------------------------------
 
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kTimeout);
+
+// ---- Between the two: the floor with the page set up as the engine sets it --
+// Not a target, a diagnosis: what of the engine's round trip is the browser's
+// own work for what the engine turns on for a page (targets discovered,
+// network and lifecycle events, the inspector, focus emulation, a binding)
+// rather than the engine's threads.
+
+void Floor_EvaluateRoundTripEngineSetUp(benchmark::State& state) {
+  FloorPage page;
+  if (std::string error = page.Open(); !error.empty()) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  const std::pair<std::string, nlohmann::json> setUp[] = {
+      {"Network.enable", nlohmann::json::object()},
+      {"Page.setLifecycleEventsEnabled", {{"enabled", true}}},
+      {"Inspector.enable", nlohmann::json::object()},
+      {"Emulation.setFocusEmulationEnabled", {{"enabled", true}}},
+      {"Runtime.addBinding", {{"name", "__benchSetUpBinding"}}},
+  };
+  bool ready = page.browser->Call("Target.setDiscoverTargets", {{"discover", true}}).has_value();
+  for (const auto& [method, params] : setUp) ready = ready && page.browser->Call(method, params, page.session);
+  if (!ready) {
+    state.SkipWithError(("setting the page up failed: " + page.browser->error()).c_str());
+    return;
+  }
+  const nlohmann::json params{{"expression", "1+1"}, {"returnByValue", true}};
+  for (auto _ : state) {
+    auto answer = page.browser->Call("Runtime.evaluate", params, page.session);
+    if (!answer || (*answer)["result"].value("value", 0) != 2) {
+      state.SkipWithError(("evaluation failed: " + page.browser->error()).c_str());
+      break;
+    }
+  }
+}
 
 // ---- Between the two: the engine's DevTools connection alone ------------------
 // Not a target, a diagnosis: where the engine's time goes, in the pipe layer
@@ -639,6 +675,7 @@ BENCHMARK(Ours_EnvironmentStart)->Iterations(kStarts)->UseManualTime()->Unit(ben
 BENCHMARK(Floor_StartToReadyPage)->Iterations(kStarts)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours_StartToController)->Iterations(kStarts)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Floor_EvaluateRoundTrip)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Floor_EvaluateRoundTripEngineSetUp)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Conn_EvaluateRoundTrip)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Ours_ExecuteScriptRoundTrip)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Floor_EvaluateInFlight)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -665,6 +702,7 @@ constexpr Pair kPairs[] = {
     {"start: launch to version answered", "Floor_StartToVersion", "Ours_EnvironmentStart", 1.2},
     {"start: launch to ready page", "Floor_StartToReadyPage", "Ours_StartToController", 1.2},
     {"round trip: evaluate 1+1", "Floor_EvaluateRoundTrip", "Ours_ExecuteScriptRoundTrip", 1.1},
+    {"  floor set up as the engine's page", "Floor_EvaluateRoundTripEngineSetUp", "Ours_ExecuteScriptRoundTrip", 0},
     {"32 evaluations in flight", "Floor_EvaluateInFlight", "Ours_ExecuteScriptInFlight", 0},
     {"32 page messages received", "Floor_PageMessages", "Ours_WebMessages", 0},
     {"navigate to small HTML", "Floor_NavigateDataUrl", "Ours_NavigateToString", 0},
