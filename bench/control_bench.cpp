@@ -1,8 +1,9 @@
-// What the control and its back end add to a script's round trip: the same
-// evaluation measured in one run by the least raw DevTools client (the
-// floor), by the engine's web view called directly, and through the control
-// (ExecuteJavaScript, queued, and ExecuteJavaScriptSync), each compared with
-// the floor at the end.
+// What the control and its back end add on top of the browser, measured in
+// one run by the least raw DevTools client (the floor), by the engine's web
+// view called directly, and through the control, each compared with the
+// floor at the end: a script's round trip (ExecuteJavaScript, queued, and
+// ExecuteJavaScriptSync), and a message the page posts until the control's
+// OnWebMessageReceived runs.
 
 #include <stdlib.h>
 
@@ -11,7 +12,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,10 +21,12 @@
 
 #include "bench/engine_setup.h"
 #include "bench/raw_browser.h"
+#include "bench/side_by_side_report.h"
 #include "browser/control/web_browser.h"
 #include "edge/host/engine_host.h"
 #include "edge/units.h"
 #include "engine/public/webview2.h"
+#include "runtime/com/task_memory.h"
 #include "runtime/text/ustring.h"
 #include "tests/support/pump_messages.h"
 #include "tests/support/temp_folder.h"
@@ -92,15 +94,25 @@ struct ControlPage {
   }
 };
 
+// The engine's web view under the control.
+ComPtr<ICoreWebView2> WebViewOf(const ControlPage& page) {
+  auto* controller = static_cast<ICoreWebView2Controller*>(page.browser->NativeBrowser());
+  ComPtr<ICoreWebView2> webView;
+  if (controller) controller->get_CoreWebView2(webView.ReleaseAndGetAddressOf());
+  return webView;
+}
+
 void Engine_ExecuteScriptRoundTrip(benchmark::State& state) {
   ControlPage page;
   if (std::string error = page.Open(); !error.empty()) {
     state.SkipWithError(error.c_str());
     return;
   }
-  auto* controller = static_cast<ICoreWebView2Controller*>(page.browser->NativeBrowser());
-  ComPtr<ICoreWebView2> webView;
-  controller->get_CoreWebView2(webView.ReleaseAndGetAddressOf());
+  ComPtr<ICoreWebView2> webView = WebViewOf(page);
+  if (!webView) {
+    state.SkipWithError("the control has no web view");
+    return;
+  }
   struct Done final : runtime::ComObject<ICoreWebView2ExecuteScriptCompletedHandler> {
     int calls = 0;
     int wrong = 0;
@@ -157,6 +169,107 @@ void Control_ExecuteJavaScriptSyncRoundTrip(benchmark::State& state) {
   }
 }
 
+// A message the page posts, from the script that posts it until the host
+// hears it. The floor hears it as the binding's event on the pipe; the
+// engine and the control as the page's chrome.webview.postMessage. The
+// script goes out the same way on each side (one evaluation, its answer
+// not awaited), so only the message's way back differs.
+constexpr const char* kFloorBinding = "__benchPost";
+constexpr const char* kMessage = "{i: 1, text: 'message'}";
+
+void Floor_PageMessage(benchmark::State& state) {
+  TempFolder folder;
+  std::unique_ptr<bench::RawBrowser> browser;
+  std::string session;
+  if (std::string error = bench::LaunchWithPage(g_executable, folder.path(), &browser, &session); !error.empty()) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  if (!browser->Call("Runtime.addBinding", {{"name", kFloorBinding}}, session)) {
+    state.SkipWithError("Runtime.addBinding failed");
+    return;
+  }
+  const nlohmann::json params{{"expression", std::string(kFloorBinding) + "(JSON.stringify(" + kMessage + "))"}};
+  for (auto _ : state) {
+    browser->Send("Runtime.evaluate", params, session);
+    bool received = false;
+    while (!received) {
+      auto event = browser->NextEvent(kTimeout);
+      if (!event) break;
+      if (event->value("method", std::string()) != "Runtime.bindingCalled") continue;
+      received = nlohmann::json::accept((*event)["params"].value("payload", std::string()));
+    }
+    if (!received) {
+      state.SkipWithError(("the message did not arrive: " + browser->error()).c_str());
+      break;
+    }
+  }
+}
+
+const String kPostScript = u"chrome.webview.postMessage(" + runtime::FromUtf8(kMessage) + u")";
+
+// Posts one message per iteration and waits until `received` counts it;
+// `wrong` counts messages without their JSON.
+void TimePageMessages(benchmark::State& state, ICoreWebView2* webView, const int& received, const int& wrong) {
+  for (auto _ : state) {
+    const int before = received;
+    const HRESULT sent = webView->ExecuteScript(kPostScript.c_str(), nullptr);
+    if (FAILED(sent) || !PumpMessagesUntil([&] { return received > before; }, kTimeout) || wrong) {
+      state.SkipWithError("the message did not arrive");
+      break;
+    }
+  }
+}
+
+void Engine_WebMessageReceived(benchmark::State& state) {
+  ControlPage page;
+  if (std::string error = page.Open(); !error.empty()) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  ComPtr<ICoreWebView2> webView = WebViewOf(page);
+  struct Received final : runtime::ComObject<ICoreWebView2WebMessageReceivedEventHandler> {
+    int calls = 0;
+    int wrong = 0;
+    HRESULT Invoke(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) override {
+      ++calls;
+      LPWSTR json = nullptr;
+      if (!args || args->get_WebMessageAsJson(&json) != S_OK || !json) ++wrong;
+      CoTaskMemFree(json);
+      return S_OK;
+    }
+  };
+  ComPtr<Received> received(new Received);
+  EventRegistrationToken token;
+  if (!webView || webView->add_WebMessageReceived(received.Get(), &token) != S_OK) {
+    state.SkipWithError("add_WebMessageReceived failed");
+    return;
+  }
+  TimePageMessages(state, webView.Get(), received->calls, received->wrong);
+  webView->remove_WebMessageReceived(token);
+}
+
+void Control_OnWebMessageReceived(benchmark::State& state) {
+  ControlPage page;
+  if (std::string error = page.Open(); !error.empty()) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  ComPtr<ICoreWebView2> webView = WebViewOf(page);
+  if (!webView) {
+    state.SkipWithError("the control has no web view");
+    return;
+  }
+  int received = 0;
+  int wrong = 0;
+  page.browser->OnWebMessageReceived = [&](TObject*, TVuvWebBrowserWebMessageReceivedParams& Params) {
+    ++received;
+    if (Params.WebMessageAsJSON.empty()) ++wrong;
+  };
+  TimePageMessages(state, webView.Get(), received, wrong);
+  page.browser->OnWebMessageReceived = nullptr;
+}
+
 BENCHMARK(Floor_EvaluateRoundTrip)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Engine_ExecuteScriptRoundTrip)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Control_ExecuteJavaScriptRoundTrip)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -164,86 +277,48 @@ BENCHMARK(Control_ExecuteJavaScriptSyncRoundTrip)
     ->Repetitions(kRepeats)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(Floor_PageMessage)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Engine_WebMessageReceived)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Control_OnWebMessageReceived)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// Each path against the floor; the control's own paths have a target.
+// Each path against its floor; the control's own paths have a target.
 struct Compared {
   const char* operation;
+  const char* floor;
   const char* name;
   double target;  // at most this times the floor; 0 for none
 };
 
-constexpr const char* kFloor = "Floor_EvaluateRoundTrip";
 constexpr Compared kCompared[] = {
-    {"engine's web view, ExecuteScript", "Engine_ExecuteScriptRoundTrip", 0},
-    {"control, ExecuteJavaScript (queued)", "Control_ExecuteJavaScriptRoundTrip", 1.15},
-    {"control, ExecuteJavaScriptSync", "Control_ExecuteJavaScriptSyncRoundTrip", 1.15},
+    {"script 1+1, engine's ExecuteScript", "Floor_EvaluateRoundTrip", "Engine_ExecuteScriptRoundTrip", 0},
+    {"script 1+1, ExecuteJavaScript (queued)", "Floor_EvaluateRoundTrip", "Control_ExecuteJavaScriptRoundTrip", 1.15},
+    {"script 1+1, ExecuteJavaScriptSync", "Floor_EvaluateRoundTrip", "Control_ExecuteJavaScriptSyncRoundTrip", 1.15},
+    {"web message, engine's WebMessageReceived", "Floor_PageMessage", "Engine_WebMessageReceived", 0},
+    {"web message, OnWebMessageReceived", "Floor_PageMessage", "Control_OnWebMessageReceived", 1.25},
 };
 
-// Keeps each benchmark's medians for the table after the run.
-class Reporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    std::vector<Run> shown;
-    for (const Run& run : runs) {
-      Result& result = results_[run.run_name.function_name];
-      if (run.error_occurred) {
-        result.error = run.error_message;
-      } else if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        result.seconds.push_back(run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
-      }
-      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") shown.push_back(run);
-    }
-    ConsoleReporter::ReportRuns(shown);
+void PrintComparison(const bench::SideBySideReport& report) {
+  std::printf("\nmedian of %d runs each; floor: the raw pipe\n", kRepeats);
+  std::printf("%-42s %12s %12s %10s  %s\n", "path", "floor", "time", "x floor", "target");
+  for (const Compared& c : kCompared) {
+    if (!report.Ran(c.floor) && !report.Ran(c.name)) continue;  // filtered out
+    const auto floor = report.Median(c.floor);
+    const auto time = report.Median(c.name);
+    const auto ratio = time && floor ? std::optional<double>(*time / *floor) : std::nullopt;
+    std::printf("%-42s %12s %12s %10s  %s\n", c.operation, floor ? bench::FormatTime(*floor).c_str() : "-",
+                time ? bench::FormatTime(*time).c_str() : "-", ratio ? bench::FormatRatio(*ratio).c_str() : "-",
+                bench::FormatTarget(c.target, ratio).c_str());
   }
-
-  void PrintComparison() const {
-    const auto floor = Median(kFloor);
-    std::printf("\nround trip of 1+1, median of %d runs; floor (raw pipe): %s\n", kRepeats,
-                floor ? Micro(*floor).c_str() : "-");
-    std::printf("%-40s %12s %10s  %s\n", "path", "time", "x floor", "target");
-    for (const Compared& c : kCompared) {
-      const auto time = Median(c.name);
-      std::string target = c.target > 0 ? "<= " + Ratio(c.target) : "-";
-      if (!time || !floor) {
-        std::printf("%-40s %12s %10s  %s\n", c.operation, time ? Micro(*time).c_str() : "-", "-", target.c_str());
-        continue;
-      }
-      const double ratio = *time / *floor;
-      if (c.target > 0) target += ratio <= c.target ? "  met" : "  MISSED";
-      std::printf("%-40s %12s %10s  %s\n", c.operation, Micro(*time).c_str(), Ratio(ratio).c_str(), target.c_str());
-    }
-    for (const auto& [name, result] : results_) {
-      if (!result.error.empty()) std::printf("    %s skipped: %s\n", name.c_str(), result.error.c_str());
+  // Each floor serves several rows: every skip once.
+  std::vector<std::string> noted;
+  for (const Compared& c : kCompared) {
+    for (const char* name : {c.floor, c.name}) {
+      if (!report.Ran(name) || std::find(noted.begin(), noted.end(), name) != noted.end()) continue;
+      noted.emplace_back(name);
+      if (auto why = report.Skipped(name)) std::printf("    %s skipped: %s\n", name, why->c_str());
     }
   }
-
- private:
-  struct Result {
-    std::vector<double> seconds;
-    std::string error;
-  };
-
-  std::optional<double> Median(const std::string& name) const {
-    auto it = results_.find(name);
-    if (it == results_.end() || !it->second.error.empty() || it->second.seconds.empty()) return std::nullopt;
-    std::vector<double> sorted = it->second.seconds;
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t middle = sorted.size() / 2;
-    return sorted.size() % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-  }
-  static std::string Micro(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f us", seconds * 1e6);
-    return text;
-  }
-  static std::string Ratio(double ratio) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2fx", ratio);
-    return text;
-  }
-
-  std::map<std::string, Result> results_;
-};
+}
 
 }  // namespace
 
@@ -268,9 +343,9 @@ int main(int argc, char** argv) {
     }
     Application()->Initialize();
     std::printf("browser: %s\nloader:  %s\n", g_executable.c_str(), VUV_LOADER_PATH);
-    Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintComparison();
+    bench::SideBySideReport report;
+    benchmark::RunSpecifiedBenchmarks(&report);
+    PrintComparison(report);
     DoneApplication();
   }
   benchmark::Shutdown();

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -21,6 +21,7 @@
 #include "bench/engine_setup.h"
 #include "bench/process_memory.h"
 #include "bench/raw_browser.h"
+#include "bench/side_by_side_report.h"
 #include "engine/devtools/browser_locator.h"
 #include "engine/devtools/browser_process.h"
 #include "engine/devtools/devtools_connection.h"
@@ -249,6 +250,41 @@ void Floor_EvaluateMemory(benchmark::State& state) {
 // ---- Ours: the loader library as a host uses it ------------------------------
 
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kTimeout);
+
+// ---- Between the two: the floor with the page set up as the engine sets it --
+// Not a target, a diagnosis: what of the engine's round trip is the browser's
+// own work for what the engine turns on for a page (targets discovered,
+// network and lifecycle events, the inspector, focus emulation, a binding)
+// rather than the engine's threads.
+
+void Floor_EvaluateRoundTripEngineSetUp(benchmark::State& state) {
+  FloorPage page;
+  if (std::string error = page.Open(); !error.empty()) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  const std::pair<std::string, nlohmann::json> setUp[] = {
+      {"Network.enable", nlohmann::json::object()},
+      {"Page.setLifecycleEventsEnabled", {{"enabled", true}}},
+      {"Inspector.enable", nlohmann::json::object()},
+      {"Emulation.setFocusEmulationEnabled", {{"enabled", true}}},
+      {"Runtime.addBinding", {{"name", "__benchSetUpBinding"}}},
+  };
+  bool ready = page.browser->Call("Target.setDiscoverTargets", {{"discover", true}}).has_value();
+  for (const auto& [method, params] : setUp) ready = ready && page.browser->Call(method, params, page.session);
+  if (!ready) {
+    state.SkipWithError(("setting the page up failed: " + page.browser->error()).c_str());
+    return;
+  }
+  const nlohmann::json params{{"expression", "1+1"}, {"returnByValue", true}};
+  for (auto _ : state) {
+    auto answer = page.browser->Call("Runtime.evaluate", params, page.session);
+    if (!answer || (*answer)["result"].value("value", 0) != 2) {
+      state.SkipWithError(("evaluation failed: " + page.browser->error()).c_str());
+      break;
+    }
+  }
+}
 
 // ---- Between the two: the engine's DevTools connection alone ------------------
 // Not a target, a diagnosis: where the engine's time goes, in the pipe layer
@@ -639,6 +675,7 @@ BENCHMARK(Ours_EnvironmentStart)->Iterations(kStarts)->UseManualTime()->Unit(ben
 BENCHMARK(Floor_StartToReadyPage)->Iterations(kStarts)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours_StartToController)->Iterations(kStarts)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Floor_EvaluateRoundTrip)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Floor_EvaluateRoundTripEngineSetUp)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Conn_EvaluateRoundTrip)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Ours_ExecuteScriptRoundTrip)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Floor_EvaluateInFlight)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -665,6 +702,7 @@ constexpr Pair kPairs[] = {
     {"start: launch to version answered", "Floor_StartToVersion", "Ours_EnvironmentStart", 1.2},
     {"start: launch to ready page", "Floor_StartToReadyPage", "Ours_StartToController", 1.2},
     {"round trip: evaluate 1+1", "Floor_EvaluateRoundTrip", "Ours_ExecuteScriptRoundTrip", 1.1},
+    {"  floor set up as the engine's page", "Floor_EvaluateRoundTripEngineSetUp", "Ours_ExecuteScriptRoundTrip", 0},
     {"32 evaluations in flight", "Floor_EvaluateInFlight", "Ours_ExecuteScriptInFlight", 0},
     {"32 page messages received", "Floor_PageMessages", "Ours_WebMessages", 0},
     {"navigate to small HTML", "Floor_NavigateDataUrl", "Ours_NavigateToString", 0},
@@ -687,122 +725,45 @@ constexpr std::pair<const char*, const char*> kMemoryReadings[] = {
     {"heap_B_per_script", "page's script heap in use"},
 };
 
-// Keeps each benchmark's times for the table after the run.
-class Reporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    std::vector<Run> shown;
-    for (const Run& run : runs) {
-      Result& result = results_[run.run_name.function_name];
-      if (run.error_occurred) {
-        result.error = run.error_message;
-      } else if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        result.seconds.push_back(run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
-        for (const auto& [name, counter] : run.counters) result.counters[name] = counter.value;
-      }
-      // Of the aggregates only the median, the one compared.
-      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") shown.push_back(run);
-    }
-    ConsoleReporter::ReportRuns(shown);
-  }
-
-  void PrintComparison() const {
-    std::printf("\n%-36s %14s %14s %10s  %s\n", "operation", "floor", "ours", "ours/floor", "target");
-    for (const Pair& pair : kPairs) {
-      if (!results_.contains(pair.floor) && !results_.contains(pair.ours)) continue;  // filtered out
-      auto floor = Time(pair.floor);
-      auto ours = Time(pair.ours);
-      std::string target = pair.target > 0 ? "<= " + Ratio(pair.target) : "-";
-      if (floor && ours) {
-        const double ratio = *ours / *floor;
-        if (pair.target > 0) target += ratio <= pair.target ? "  met" : "  MISSED";
-        std::printf("%-36s %14s %14s %10s  %s\n", pair.operation, Format(*floor).c_str(), Format(*ours).c_str(),
-                    Ratio(ratio).c_str(), target.c_str());
-      } else {
-        std::printf("%-36s %14s %14s %10s  %s\n", pair.operation, floor ? Format(*floor).c_str() : "-",
-                    ours ? Format(*ours).c_str() : "-", "-", target.c_str());
-        for (const char* name : {pair.floor, pair.ours}) {
-          if (auto why = Skipped(name)) std::printf("    %s skipped: %s\n", name, why->c_str());
-        }
-      }
-    }
-    std::printf("starts: mean of %d, each on a fresh browser and profile; the rest: median of %d runs\n", kStarts,
-                kRepeats);
-    PrintMemory();
-  }
-
-  void PrintMemory() const {
-    for (const MemoryPair& pair : kMemoryPairs) {
-      const auto floor = results_.find(pair.floor);
-      const auto ours = results_.find(pair.ours);
-      if (floor == results_.end() && ours == results_.end()) continue;  // filtered out
-      std::printf("\nmemory kept per script, %s, garbage collected: bytes per script\n", pair.operation);
-      std::printf("%-36s %14s %14s %14s\n", "reading", "floor", "ours", "ours - floor");
-      for (const auto& [counter, reading] : kMemoryReadings) {
-        const auto floorValue = Counter(pair.floor, counter);
-        const auto oursValue = Counter(pair.ours, counter);
-        std::printf("%-36s %14s %14s %14s\n", reading, Bytes(floorValue).c_str(), Bytes(oursValue).c_str(),
-                    floorValue && oursValue ? Bytes(*oursValue - *floorValue).c_str() : "-");
-      }
-      for (const char* name : {pair.floor, pair.ours}) {
-        if (auto why = Skipped(name)) std::printf("    %s skipped: %s\n", name, why->c_str());
-      }
-    }
-  }
-
- private:
-  struct Result {
-    std::vector<double> seconds;  // per iteration, one entry per repetition
-    std::map<std::string, double> counters;  // of the last repetition
-    std::string error;
-  };
-
-  std::optional<double> Counter(const std::string& name, const std::string& counter) const {
-    auto it = results_.find(name);
-    if (it == results_.end() || !it->second.error.empty()) return std::nullopt;
-    auto found = it->second.counters.find(counter);
-    if (found == it->second.counters.end()) return std::nullopt;
-    return found->second;
-  }
-  static std::string Bytes(std::optional<double> bytes) {
-    if (!bytes) return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f B", *bytes);
-    return text;
-  }
-
-  // Median seconds per iteration, when the benchmark ran without error.
-  std::optional<double> Time(const std::string& name) const {
-    auto it = results_.find(name);
-    if (it == results_.end() || !it->second.error.empty() || it->second.seconds.empty()) return std::nullopt;
-    std::vector<double> sorted = it->second.seconds;
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t middle = sorted.size() / 2;
-    return sorted.size() % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-  }
-  std::optional<std::string> Skipped(const std::string& name) const {
-    auto it = results_.find(name);
-    if (it == results_.end()) return "not run";
-    if (!it->second.error.empty()) return it->second.error;
-    return std::nullopt;
-  }
-  static std::string Format(double seconds) {
-    char text[32];
-    if (seconds >= 1e-3) {
-      std::snprintf(text, sizeof text, "%.2f ms", seconds * 1e3);
+// The table after the run: each pair side by side, then the memory kept.
+void PrintComparison(const bench::SideBySideReport& report) {
+  std::printf("\n%-36s %14s %14s %10s  %s\n", "operation", "floor", "ours", "ours/floor", "target");
+  for (const Pair& pair : kPairs) {
+    if (!report.Ran(pair.floor) && !report.Ran(pair.ours)) continue;  // filtered out
+    const auto floor = report.Median(pair.floor);
+    const auto ours = report.Median(pair.ours);
+    if (floor && ours) {
+      const double ratio = *ours / *floor;
+      std::printf("%-36s %14s %14s %10s  %s\n", pair.operation, bench::FormatTime(*floor).c_str(),
+                  bench::FormatTime(*ours).c_str(), bench::FormatRatio(ratio).c_str(),
+                  bench::FormatTarget(pair.target, ratio).c_str());
     } else {
-      std::snprintf(text, sizeof text, "%.1f us", seconds * 1e6);
+      std::printf("%-36s %14s %14s %10s  %s\n", pair.operation, floor ? bench::FormatTime(*floor).c_str() : "-",
+                  ours ? bench::FormatTime(*ours).c_str() : "-", "-",
+                  bench::FormatTarget(pair.target, std::nullopt).c_str());
+      for (const char* name : {pair.floor, pair.ours}) {
+        if (auto why = report.Skipped(name)) std::printf("    %s skipped: %s\n", name, why->c_str());
+      }
     }
-    return text;
   }
-  static std::string Ratio(double ratio) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2fx", ratio);
-    return text;
+  std::printf("starts: mean of %d, each on a fresh browser and profile; the rest: median of %d runs\n", kStarts,
+              kRepeats);
+  for (const MemoryPair& pair : kMemoryPairs) {
+    if (!report.Ran(pair.floor) && !report.Ran(pair.ours)) continue;  // filtered out
+    std::printf("\nmemory kept per script, %s, garbage collected: bytes per script\n", pair.operation);
+    std::printf("%-36s %14s %14s %14s\n", "reading", "floor", "ours", "ours - floor");
+    for (const auto& [counter, reading] : kMemoryReadings) {
+      const auto floorValue = report.Counter(pair.floor, counter);
+      const auto oursValue = report.Counter(pair.ours, counter);
+      std::printf("%-36s %14s %14s %14s\n", reading, bench::FormatBytes(floorValue).c_str(),
+                  bench::FormatBytes(oursValue).c_str(),
+                  floorValue && oursValue ? bench::FormatBytes(*oursValue - *floorValue).c_str() : "-");
+    }
+    for (const char* name : {pair.floor, pair.ours}) {
+      if (auto why = report.Skipped(name)) std::printf("    %s skipped: %s\n", name, why->c_str());
+    }
   }
-
-  std::map<std::string, Result> results_;
-};
+}
 
 }  // namespace
 
@@ -829,9 +790,9 @@ int main(int argc, char** argv) {
   }
   std::printf("browser: %s\nloader:  %s\n", g_executable.c_str(), VUV_LOADER_PATH);
 
-  Reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintComparison();
+  bench::SideBySideReport report;
+  benchmark::RunSpecifiedBenchmarks(&report);
+  PrintComparison(report);
   benchmark::Shutdown();
   FreeLibrary(engine.module);
   return 0;

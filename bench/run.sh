@@ -3,10 +3,14 @@
 # prints, at the end of each, every operation through the engine next to the
 # least raw DevTools client's, and their ratio.
 #
-# engine_bench: the protocol's round trips (start, evaluate, navigate), and
-# the memory the browser's processes keep per script over 100,000 scripts.
+# engine_bench: the protocol's round trips (start, evaluate, navigate; the
+# evaluation also against a floor whose page is set up as the engine sets one
+# up), and the memory the browser's processes keep per script over 100,000
+# scripts.
 # control_bench: a script's round trip through the control and its back end
-# (ExecuteJavaScript and ExecuteJavaScriptSync) against the same floor.
+# (ExecuteJavaScript and ExecuteJavaScriptSync), and a message the page posts
+# until the control's OnWebMessageReceived runs, against the same floor (the
+# message read raw as the binding's event).
 # frames_bench: the view on a display (frames per second, a click's time to
 # the screen), for frames taken from the browser's screencast and for pages
 # drawing into windows of their own (the engine's way on X11, counted as the
