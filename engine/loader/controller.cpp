@@ -28,6 +28,7 @@ void Controller::OpenWindow() {
   callbacks.lostFocus = [this] { LostFocus(); };
   auto window = std::make_unique<ViewWindow>(parent_, bounds_, visible_, std::move(callbacks));
   window_ = window->IsOpen() ? std::move(window) : nullptr;
+  view_->SetDialogOwner(window_ ? window_->Handle() : 0);
   if (window_ && view_->NativeWindow() != 0) EmbedNativeWindow(window_->Handle(), view_->NativeWindow());
   UpdateViewport();
   UpdateFrames();
@@ -205,6 +206,7 @@ HRESULT Controller::Close() {
     });
   }
   window_.reset();
+  view_->SetDialogOwner(0);
   view_->Close();
   acceleratorKeyPressed_.Clear();
   gotFocus_.Clear();

@@ -17,6 +17,7 @@ class Emulation {
     bool scriptEnabled = true;
     bool devToolsEnabled = true;
     bool defaultContextMenusEnabled = true;
+    bool defaultScriptDialogsEnabled = true;
   };
 
   // `displayScale`: the scale the browser was started at.

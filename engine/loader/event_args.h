@@ -143,6 +143,45 @@ class AcceleratorKeyPressedArgs final : public runtime::ComObject<ICoreWebView2A
 };
 
 // For the events whose arguments carry nothing.
+class ScriptDialogOpeningArgs final : public runtime::ComObject<ICoreWebView2ScriptDialogOpeningEventArgs> {
+ public:
+  ScriptDialogOpeningArgs(std::string uri, COREWEBVIEW2_SCRIPT_DIALOG_KIND kind, std::string message,
+                          std::string defaultText)
+      : uri_(std::move(uri)), kind_(kind), message_(std::move(message)), defaultText_(std::move(defaultText)) {}
+  HRESULT get_Uri(LPWSTR* uri) override { return CopyOut(uri_, uri); }
+  HRESULT get_Kind(COREWEBVIEW2_SCRIPT_DIALOG_KIND* kind) override {
+    if (!kind) return E_POINTER;
+    *kind = kind_;
+    return S_OK;
+  }
+  HRESULT get_Message(LPWSTR* message) override { return CopyOut(message_, message); }
+  HRESULT Accept() override {
+    accepted_ = true;
+    return S_OK;
+  }
+  HRESULT get_DefaultText(LPWSTR* defaultText) override { return CopyOut(defaultText_, defaultText); }
+  HRESULT get_ResultText(LPWSTR* resultText) override { return CopyOut(resultText_, resultText); }
+  HRESULT put_ResultText(LPCWSTR resultText) override {
+    if (!resultText) return E_POINTER;
+    try {
+      resultText_ = Utf8(resultText);
+      return S_OK;
+    } catch (...) {
+      return E_OUTOFMEMORY;
+    }
+  }
+  bool accepted() const { return accepted_; }
+  const std::string& resultText() const { return resultText_; }
+
+ private:
+  std::string uri_;
+  COREWEBVIEW2_SCRIPT_DIALOG_KIND kind_;
+  std::string message_;
+  std::string defaultText_;
+  std::string resultText_;  // empty until the host writes one, as the engine reports it
+  bool accepted_ = false;
+};
+
 class EmptyArgs final : public runtime::ComObject<IUnknown> {};
 
 }  // namespace engine::loader

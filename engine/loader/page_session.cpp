@@ -38,6 +38,11 @@ PageSession::Registration PageSession::OnBinding(const std::string& name, Handle
   });
 }
 
+PageSession::Registration PageSession::OnAtOnce(const std::string& method, Handler handler) {
+  atOnce_.insert(method);
+  return On(method, std::move(handler));
+}
+
 void PageSession::Remove(const std::string& method, std::int64_t id) {
   auto found = handlers_.find(method);
   if (found == handlers_.end()) return;
@@ -131,7 +136,7 @@ void PageSession::ReleaseHeld() {
 
 void PageSession::OnEvent(const std::string& method, const Json& params) {
   if (closed_) return;
-  if (holds_ > 0) {
+  if (holds_ > 0 && !atOnce_.contains(method)) {
     held_.emplace_back(method, params);
     return;
   }

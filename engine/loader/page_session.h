@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,6 +69,9 @@ class PageSession {
   [[nodiscard]] Registration On(const std::string& method, Handler handler);
   // Runtime.bindingCalled of the named binding only.
   [[nodiscard]] Registration OnBinding(const std::string& name, Handler handler);
+  // Events the page waits on until they are answered: never held behind a
+  // command (SendAndHold), whose answer may itself wait on that answer.
+  [[nodiscard]] Registration OnAtOnce(const std::string& method, Handler handler);
 
   // What each page gets before it is handed out, in the order added: a
   // command, a binding with the script that uses it in every new document
@@ -124,6 +128,7 @@ class PageSession {
   Json fetchPatterns_ = Json::array();
   int holds_ = 0;
   std::deque<std::pair<std::string, Json>> held_;
+  std::set<std::string> atOnce_;
   Lifetime lifetime_;
 };
 

@@ -41,6 +41,15 @@ HRESULT Settings::put_AreDefaultContextMenusEnabled(BOOL value) {
   return S_OK;
 }
 
+HRESULT Settings::get_AreDefaultScriptDialogsEnabled(BOOL* value) {
+  return Read(view_->settingsValues().defaultScriptDialogsEnabled, value);
+}
+
+HRESULT Settings::put_AreDefaultScriptDialogsEnabled(BOOL value) {
+  view_->settingsValues().defaultScriptDialogsEnabled = value != FALSE;
+  return S_OK;
+}
+
 HRESULT Settings::get_UserAgent(LPWSTR* value) {
   try {
     return CopyOut(view_->UserAgent(), value);

@@ -21,6 +21,8 @@ class Settings final : public runtime::ComObject<ICoreWebView2Settings2> {
   HRESULT get_AreDefaultContextMenusEnabled(BOOL* value) override;
   // Recorded for the view's own context menu.
   HRESULT put_AreDefaultContextMenusEnabled(BOOL value) override;
+  HRESULT get_AreDefaultScriptDialogsEnabled(BOOL* value) override;
+  HRESULT put_AreDefaultScriptDialogsEnabled(BOOL value) override;
   HRESULT get_UserAgent(LPWSTR* value) override;
   HRESULT put_UserAgent(LPCWSTR value) override;
 

@@ -44,6 +44,7 @@ WebView::WebView(ComPtr<Environment> environment)
       navigation_(session_, events_),
       hostObjects_(session_),
       webMessages_(session_, events_, [this] { return navigation_.source(); }),
+      scriptDialogs_(session_, events_, [this] { return emulation_.values().defaultScriptDialogsEnabled; }),
       capture_(session_),
       input_(session_, !environment_->windowed()),
       emulation_(session_, environment_->displayScale()),

@@ -35,6 +35,7 @@
 #include "engine/loader/page_events.h"
 #include "engine/loader/page_input.h"
 #include "engine/loader/page_session.h"
+#include "engine/loader/script_dialogs.h"
 #include "engine/loader/web_messages.h"
 #include "engine/public/webview2.h"
 #include "runtime/com/unknown.h"
@@ -85,6 +86,8 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   // moves over it.
   using CursorHandler = std::function<void(const std::string& name)>;
   void SetCursorHandler(CursorHandler handler) { input_.SetCursorHandler(std::move(handler)); }
+  // The window the engine's own script dialogs are modal to; 0: none.
+  void SetDialogOwner(HWND owner) { scriptDialogs_.SetOwner(owner); }
   const std::string& sessionId() const { return session_.id(); }
   // The host's own DevTools session on the page (host_devtools.h).
   const std::string& hostSessionId() const { return hostDevTools_.sessionId(); }
@@ -237,6 +240,7 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   Navigation navigation_;
   HostObjects hostObjects_;
   WebMessages webMessages_;
+  ScriptDialogs scriptDialogs_;
   PageCapture capture_;
   PageInput input_;
   Emulation emulation_;

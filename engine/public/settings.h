@@ -13,6 +13,10 @@ struct ICoreWebView2Settings : IUnknown {
   virtual HRESULT put_IsScriptEnabled(BOOL isScriptEnabled) = 0;
   virtual HRESULT get_AreDefaultContextMenusEnabled(BOOL* enabled) = 0;
   virtual HRESULT put_AreDefaultContextMenusEnabled(BOOL enabled) = 0;
+  // On (the default), the engine answers the page's script dialogs itself;
+  // off, it raises ScriptDialogOpening for the host to answer.
+  virtual HRESULT get_AreDefaultScriptDialogsEnabled(BOOL* enabled) = 0;
+  virtual HRESULT put_AreDefaultScriptDialogsEnabled(BOOL enabled) = 0;
 };
 
 struct ICoreWebView2Settings2 : ICoreWebView2Settings {

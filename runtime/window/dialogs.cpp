@@ -9,6 +9,12 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   return runtime::CurrentWindowBackend().MessageBox(owner, runtime::FromWStr(text), title, type);
 }
 
+int InputBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, String* value) {
+  if (!value || (owner != 0 && !IsWindow(owner))) return IDCANCEL;
+  const String title = caption ? runtime::FromWStr(caption) : String();
+  return runtime::CurrentWindowBackend().InputBox(owner, text ? runtime::FromWStr(text) : String(), title, value);
+}
+
 UINT TrackPopupMenu(const std::vector<PopupMenuItem>& items, POINT screenPoint, HWND owner) {
   // The platform needs an owner to send the menu's messages to.
   if (items.empty() || !IsWindow(owner)) return 0;

@@ -233,10 +233,16 @@ class GtkWindowBackend final : public WindowBackend {
       // GTK cannot show anything from here; say it where someone may read it.
       std::fprintf(stderr, "%s: %s\n", ToUtf8(caption).c_str(), ToUtf8(text).c_str());
       std::fflush(stderr);
-      return IDOK;
+      return (type & 0xF) == MB_OKCANCEL ? IDCANCEL : IDOK;
     }
     const NativeWindow* top = owner ? Find(gtk::TopLevelOf(owner)) : nullptr;
     return gtk::RunMessageBox(top ? top->window : nullptr, text, caption, type);
+  }
+
+  int InputBox(HWND owner, const String& text, const String& caption, String* value) override {
+    if (!OnGtkThread()) return IDCANCEL;
+    const NativeWindow* top = owner ? Find(gtk::TopLevelOf(owner)) : nullptr;
+    return gtk::RunInputBox(top ? top->window : nullptr, text, caption, value);
   }
 
   UINT TrackPopupMenu(const std::vector<PopupMenuItem>& items, POINT screenPoint, HWND owner) override {

@@ -126,20 +126,61 @@ void OnMenuClosed(GtkWidget*, gpointer data) {
 
 }  // namespace
 
+namespace {
+
+// Runs the dialog modally, our queue's messages flowing meanwhile; the
+// dialog's response.
+gint RunModal(GtkWidget* dialog) {
+  // Shown with the keyboard's focus, which no window manager may be there
+  // to give it.
+  gtk_window_present(GTK_WINDOW(dialog));
+  QueuePump pump([dialog] { gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL); });
+  return gtk_dialog_run(GTK_DIALOG(dialog));
+}
+
+}  // namespace
+
 int RunMessageBox(GtkWidget* ownerWindow, const String& text, const String& caption, UINT type) {
+  const bool withCancel = (type & 0xF) == MB_OKCANCEL;
   GtkWidget* dialog = gtk_message_dialog_new(ownerWindow ? GTK_WINDOW(ownerWindow) : nullptr,
                                              GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             MessageTypeFor(type), GTK_BUTTONS_OK, "%s", ToUtf8(text).c_str());
+                                             MessageTypeFor(type), withCancel ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK,
+                                             "%s", ToUtf8(text).c_str());
   g_object_ref(dialog);  // the owner may go while it is up, taking the dialog along
   gtk_window_set_title(GTK_WINDOW(dialog), ToUtf8(caption).c_str());
-  {
-    QueuePump pump([dialog] { gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL); });
-    gtk_dialog_run(GTK_DIALOG(dialog));
-  }
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  const gint response = RunModal(dialog);
   gtk_widget_destroy(dialog);
   g_object_unref(dialog);
-  // The only button; closing the box answers the same, as on the platform.
-  return IDOK;
+  // With OK alone, closing the box answers the same, as on the platform.
+  return !withCancel || response == GTK_RESPONSE_OK ? IDOK : IDCANCEL;
+}
+
+int RunInputBox(GtkWidget* ownerWindow, const String& text, const String& caption, String* value) {
+  GtkWidget* dialog = gtk_dialog_new_with_buttons(
+      ToUtf8(caption).c_str(), ownerWindow ? GTK_WINDOW(ownerWindow) : nullptr,
+      GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), "_Cancel", GTK_RESPONSE_CANCEL, "_OK",
+      GTK_RESPONSE_OK, nullptr);
+  g_object_ref(dialog);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
+  gtk_container_set_border_width(GTK_CONTAINER(area), 12);
+  gtk_box_set_spacing(GTK_BOX(area), 8);
+  GtkWidget* label = gtk_label_new(ToUtf8(text).c_str());
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  GtkWidget* entry = gtk_entry_new();
+  gtk_entry_set_text(GTK_ENTRY(entry), ToUtf8(*value).c_str());
+  gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+  gtk_box_pack_start(GTK_BOX(area), label, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(area), entry, FALSE, FALSE, 0);
+  gtk_widget_show_all(area);
+  const gint response = RunModal(dialog);
+  // The dialog's own widgets go with it; the text is read first.
+  if (response == GTK_RESPONSE_OK) *value = runtime::FromUtf8(gtk_entry_get_text(GTK_ENTRY(entry)));
+  gtk_widget_destroy(dialog);
+  g_object_unref(dialog);
+  return response == GTK_RESPONSE_OK ? IDOK : IDCANCEL;
 }
 
 UINT RunPopupMenu(const std::vector<PopupMenuItem>& items, POINT screenPoint, GtkWidget* anchor) {

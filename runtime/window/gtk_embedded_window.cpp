@@ -200,6 +200,26 @@ void EmbeddedWindow::TakeBack() {
   Apply();
 }
 
+namespace {
+
+// Where the keyboard belongs in our program: a modal dialog of the home
+// window while one is up, else the home window itself.
+Window FocusTarget(std::uint64_t home) {
+  Window target = home;
+  GList* tops = gtk_window_list_toplevels();
+  for (GList* each = tops; each; each = each->next) {
+    GtkWindow* window = GTK_WINDOW(each->data);
+    if (!gtk_window_get_modal(window) || !gtk_widget_get_mapped(GTK_WIDGET(window))) continue;
+    GtkWindow* parent = gtk_window_get_transient_for(window);
+    GdkWindow* parentWindow = parent ? gtk_widget_get_window(GTK_WIDGET(parent)) : nullptr;
+    if (parentWindow && GDK_WINDOW_XID(parentWindow) == home) target = GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window)));
+  }
+  g_list_free(tops);
+  return target;
+}
+
+}  // namespace
+
 void EmbeddedWindow::KeepFocusHome() {
   CancelFocusHome();
   if (focusHome_ == 0) return;
@@ -208,8 +228,10 @@ void EmbeddedWindow::KeepFocusHome() {
   Window focus = 0;
   int revert = 0;
   XGetInputFocus(display, &focus, &revert);
-  if (focus == static_cast<Window>(id_)) XSetInputFocus(display, focusHome_, RevertToParent, CurrentTime);
+  if (focus == static_cast<Window>(id_)) XSetInputFocus(display, FocusTarget(focusHome_), RevertToParent, CurrentTime);
 }
+
+bool EmbeddedWindow::HomeHasModalDialog() const { return focusHome_ != 0 && FocusTarget(focusHome_) != focusHome_; }
 
 void EmbeddedWindow::KeepFocusHomeSoon() {
   CancelFocusHome();
@@ -256,13 +278,19 @@ void EmbeddedWindow::LetGo() {
 GdkFilterReturn EmbeddedWindow::Filter(GdkXEvent* xevent, GdkEvent*, gpointer data) {
   auto* self = static_cast<EmbeddedWindow*>(data);
   const XEvent* event = static_cast<const XEvent*>(xevent);
-  // The keyboard stays with our window, which passes keys on. Where no
+  // The keyboard stays with our window (or a dialog of ours), which passes
+  // keys on. Where no
   // window manager runs the program activates its window itself as a click
   // opens one of its lists, and closes the list should that window lose the
   // focus: it keeps the focus a moment for a list to open, and while one is
   // open.
   if (self->host_ != 0 && event->type == FocusIn && event->xfocus.window == static_cast<Window>(self->id_)) {
-    if (self->popups_.empty()) self->KeepFocusHomeSoon();
+    // With one of our dialogs up the page waits for it: no list can open.
+    if (self->HomeHasModalDialog()) {
+      self->KeepFocusHome();
+    } else if (self->popups_.empty()) {
+      self->KeepFocusHomeSoon();
+    }
     return GDK_FILTER_CONTINUE;
   }
   if (self->host_ != 0 && event->type == MapNotify && event->xmap.event == DefaultRootWindow(event->xmap.display) &&

@@ -44,10 +44,12 @@ class EmbeddedWindow {
   void Apply();
   // Into our window again, as it was, after another client moved it out.
   void TakeBack();
-  // Our top-level window takes the keyboard back where the program's window
-  // has it: now, or once a list had time to open and none did.
+  // Our top-level window (or its modal dialog) takes the keyboard back where
+  // the program's window has it: now, or once a list had time to open and
+  // none did.
   void KeepFocusHome();
   void KeepFocusHomeSoon();
+  bool HomeHasModalDialog() const;
   void CancelFocusHome();
   // An empty input shape: the pointer's events go through to our window.
   void TakeNoInput();

@@ -27,6 +27,7 @@ UINT VirtualKeyForKeyval(guint keyval);
 
 // gtk_dialogs.cpp: modal while shown; the thread's messages keep flowing.
 int RunMessageBox(GtkWidget* ownerWindow, const String& text, const String& caption, UINT type);
+int RunInputBox(GtkWidget* ownerWindow, const String& text, const String& caption, String* value);
 UINT RunPopupMenu(const std::vector<PopupMenuItem>& items, POINT screenPoint, GtkWidget* anchor);
 
 }  // namespace runtime::gtk

@@ -59,10 +59,10 @@ class HeadlessWindowBackend final : public WindowBackend {
 
   void ProcessPending() override {}
 
-  int MessageBox(HWND, const String& text, const String& caption, UINT) override {
+  int MessageBox(HWND, const String& text, const String& caption, UINT type) override {
     std::fprintf(stderr, "%s: %s\n", ToUtf8(caption).c_str(), ToUtf8(text).c_str());
     std::fflush(stderr);
-    return IDOK;
+    return (type & 0xF) == MB_OKCANCEL ? IDCANCEL : IDOK;
   }
 
   UINT TrackPopupMenu(const std::vector<PopupMenuItem>&, POINT, HWND) override { return 0; }

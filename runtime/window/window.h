@@ -99,12 +99,19 @@ UINT GetDpiForSystem();
 
 // Message boxes.
 inline constexpr UINT MB_OK = 0x00000000;
+inline constexpr UINT MB_OKCANCEL = 0x00000001;
+inline constexpr UINT MB_ICONQUESTION = 0x00000020;
 inline constexpr UINT MB_ICONINFORMATION = 0x00000040;
 inline constexpr UINT MB_ICONERROR = 0x00000010;
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
-// Modal message box; headless: written to standard error and answered IDOK.
+// Modal message box, with OK, or OK and Cancel (MB_OKCANCEL); headless:
+// written to standard error and answered as nobody chose: IDOK for a box
+// with OK alone, IDCANCEL with Cancel.
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+// Modal box that asks for a line of text, starting with `*value`: IDOK with
+// the text in `*value`, or IDCANCEL (always, headless).
+int InputBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, String* value);
 
 // Popup menus: a tree of items shown at a screen point; returns the chosen
 // item's command id, 0 when nothing was chosen. Headless: nothing is chosen.

@@ -46,6 +46,10 @@ class WindowBackend {
   virtual void ProcessPending() = 0;
 
   virtual int MessageBox(HWND owner, const String& text, const String& caption, UINT type) = 0;
+  // A back end nobody can answer through cancels.
+  virtual int InputBox(HWND /*owner*/, const String& /*text*/, const String& /*caption*/, String* /*value*/) {
+    return IDCANCEL;
+  }
   virtual UINT TrackPopupMenu(const std::vector<PopupMenuItem>& items, POINT screenPoint, HWND owner) = 0;
 
   // Shows the pixels as the window's content from its client origin; see

@@ -30,6 +30,13 @@ HRESULT Settings::put_AreDefaultContextMenusEnabled(BOOL value) {
   return Run(FAKE_IF "put_AreDefaultContextMenusEnabled",
              [&] { defaultContextMenusEnabled = Normalized(value); return S_OK; }, Bool{value});
 }
+HRESULT Settings::get_AreDefaultScriptDialogsEnabled(BOOL* value) {
+  return Run(FAKE_IF "get_AreDefaultScriptDialogsEnabled", [&] { return Out(value, defaultScriptDialogsEnabled); });
+}
+HRESULT Settings::put_AreDefaultScriptDialogsEnabled(BOOL value) {
+  return Run(FAKE_IF "put_AreDefaultScriptDialogsEnabled",
+             [&] { defaultScriptDialogsEnabled = Normalized(value); return S_OK; }, Bool{value});
+}
 #undef FAKE_IF
 HRESULT Settings::get_UserAgent(LPWSTR* value) {
   return Run("ICoreWebView2Settings2::get_UserAgent", [&] { return OutText(value, userAgent); });

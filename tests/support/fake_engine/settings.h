@@ -18,12 +18,15 @@ class Settings final : public FakeObject<ICoreWebView2Settings2> {
   HRESULT put_IsScriptEnabled(BOOL value) override;
   HRESULT get_AreDefaultContextMenusEnabled(BOOL* value) override;
   HRESULT put_AreDefaultContextMenusEnabled(BOOL value) override;
+  HRESULT get_AreDefaultScriptDialogsEnabled(BOOL* value) override;
+  HRESULT put_AreDefaultScriptDialogsEnabled(BOOL value) override;
   HRESULT get_UserAgent(LPWSTR* value) override;
   HRESULT put_UserAgent(LPCWSTR value) override;
 
   BOOL devToolsEnabled = TRUE;
   BOOL scriptEnabled = TRUE;
   BOOL defaultContextMenusEnabled = TRUE;
+  BOOL defaultScriptDialogsEnabled = TRUE;
   std::string userAgent = kDefaultUserAgent;
 };
 
