@@ -5,13 +5,16 @@
 //
 // Characters the keyboard map lacks are typed the way a keyboard layout
 // delivers them: a spare key is given the character's keysym first (as
-// xdotool does). The keys given so are restored when the typist goes.
+// xdotool does), and pressed a moment later. The keys given so are restored
+// when the typist goes.
 
 #include <gdk/gdkx.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -144,6 +147,11 @@ class XTypist {
     XChangeKeyboardMapping(display_, spare, 2, both, 1);
     XSync(display_, False);
     lent_[keysym] = spare;
+    // A program reads the changed map in its own time, and one that is busy
+    // may still read the key with the old one: a person's layout switch is
+    // never followed by a key within milliseconds either. Nothing tells
+    // another program's progress, so the typist gives it a moment.
+    std::this_thread::sleep_for(kMapSettles);
     return {spare, false};
   }
 
@@ -163,6 +171,8 @@ class XTypist {
     XFree(map);
     return found;
   }
+
+  static constexpr std::chrono::milliseconds kMapSettles{150};
 
   Display* display_ = nullptr;
   int minKeycode_ = 8;
