@@ -215,11 +215,14 @@ TEST_F(SelectList, OpensAndAChoiceIsMadeWithTheMouseOrTheKeys) {
   std::vector<Window> opened;
   const auto listOpen = [&] { return WaitLong([&] { return !(opened = XWindowsOpenedSince(before)).empty(); }); };
   const auto listClosed = [&] { return WaitLong([&] { return XWindowsOpenedSince(before).empty(); }); };
+  // A person sees the list drawn before choosing from it; the browser may
+  // take a moment after showing its window to take input for the list.
+  const auto lookAtTheList = [] { PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(300)); };
 
   // Clicked open, and the last option clicked.
   ClickAt(POINT{100, 20});
   ASSERT_TRUE(listOpen()) << "the list did not open";
-  PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(300));
+  lookAtTheList();
   const XRectangle list = XScreenBoundsOf(opened.back());
   XClickAt(list.x + list.width / 2, list.y + list.height * 5 / 6);
   EXPECT_EQ(Await(value, "\"three\""), "\"three\"");
@@ -228,6 +231,7 @@ TEST_F(SelectList, OpensAndAChoiceIsMadeWithTheMouseOrTheKeys) {
   // Opened with the keys, a choice made with them.
   keys_.Tap(XK_Down, {XK_Alt_L});
   ASSERT_TRUE(listOpen()) << "Alt+Down did not open the list";
+  lookAtTheList();
   keys_.Tap(XK_Up);
   keys_.Tap(XK_Return);
   EXPECT_EQ(Await(value, "\"two\""), "\"two\"");
@@ -236,6 +240,7 @@ TEST_F(SelectList, OpensAndAChoiceIsMadeWithTheMouseOrTheKeys) {
   // Escape closes it without a choice.
   ClickAt(POINT{100, 20});
   ASSERT_TRUE(listOpen());
+  lookAtTheList();
   keys_.Tap(XK_Escape);
   EXPECT_TRUE(listClosed()) << "Escape left the list open";
   EXPECT_EQ(Eval(value), "\"two\"");
