@@ -94,6 +94,13 @@ struct ControlPage {
   }
 };
 
+// Opens the page; a benchmark that cannot have it is skipped with the reason.
+bool OpenOrSkip(ControlPage& page, benchmark::State& state) {
+  const std::string error = page.Open();
+  if (!error.empty()) state.SkipWithError(error.c_str());
+  return error.empty();
+}
+
 // The engine's web view under the control.
 ComPtr<ICoreWebView2> WebViewOf(const ControlPage& page) {
   auto* controller = static_cast<ICoreWebView2Controller*>(page.browser->NativeBrowser());
@@ -104,10 +111,7 @@ ComPtr<ICoreWebView2> WebViewOf(const ControlPage& page) {
 
 void Engine_ExecuteScriptRoundTrip(benchmark::State& state) {
   ControlPage page;
-  if (std::string error = page.Open(); !error.empty()) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  if (!OpenOrSkip(page, state)) return;
   ComPtr<ICoreWebView2> webView = WebViewOf(page);
   if (!webView) {
     state.SkipWithError("the control has no web view");
@@ -135,10 +139,7 @@ void Engine_ExecuteScriptRoundTrip(benchmark::State& state) {
 
 void Control_ExecuteJavaScriptRoundTrip(benchmark::State& state) {
   ControlPage page;
-  if (std::string error = page.Open(); !error.empty()) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  if (!OpenOrSkip(page, state)) return;
   int calls = 0;
   int wrong = 0;
   const TVuvWebBrowserJavaScriptCompleteEvent completion = [&](const String& AValue) {
@@ -157,10 +158,7 @@ void Control_ExecuteJavaScriptRoundTrip(benchmark::State& state) {
 
 void Control_ExecuteJavaScriptSyncRoundTrip(benchmark::State& state) {
   ControlPage page;
-  if (std::string error = page.Open(); !error.empty()) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  if (!OpenOrSkip(page, state)) return;
   for (auto _ : state) {
     if (page.browser->ExecuteJavaScriptSync(u"1+1") != u"2") {
       state.SkipWithError("ExecuteJavaScriptSync failed");
@@ -223,10 +221,7 @@ void TimePageMessages(benchmark::State& state, ICoreWebView2* webView, const int
 
 void Engine_WebMessageReceived(benchmark::State& state) {
   ControlPage page;
-  if (std::string error = page.Open(); !error.empty()) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  if (!OpenOrSkip(page, state)) return;
   ComPtr<ICoreWebView2> webView = WebViewOf(page);
   struct Received final : runtime::ComObject<ICoreWebView2WebMessageReceivedEventHandler> {
     int calls = 0;
@@ -251,10 +246,7 @@ void Engine_WebMessageReceived(benchmark::State& state) {
 
 void Control_OnWebMessageReceived(benchmark::State& state) {
   ControlPage page;
-  if (std::string error = page.Open(); !error.empty()) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  if (!OpenOrSkip(page, state)) return;
   ComPtr<ICoreWebView2> webView = WebViewOf(page);
   if (!webView) {
     state.SkipWithError("the control has no web view");

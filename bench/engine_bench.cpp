@@ -95,9 +95,8 @@ void Floor_StartToReadyPage(benchmark::State& state) {
   }
 }
 
-void Floor_EvaluateRoundTrip(benchmark::State& state) {
-  FloorPage page;
-  if (std::string error = page.Open(); !error.empty()) state.SkipWithError(error.c_str());
+// "1+1" evaluated once per iteration by the raw client on `page`.
+void TimeRawEvaluations(benchmark::State& state, FloorPage& page) {
   const nlohmann::json params{{"expression", "1+1"}, {"returnByValue", true}};
   for (auto _ : state) {
     auto answer = page.browser->Call("Runtime.evaluate", params, page.session);
@@ -106,6 +105,12 @@ void Floor_EvaluateRoundTrip(benchmark::State& state) {
       break;
     }
   }
+}
+
+void Floor_EvaluateRoundTrip(benchmark::State& state) {
+  FloorPage page;
+  if (std::string error = page.Open(); !error.empty()) state.SkipWithError(error.c_str());
+  TimeRawEvaluations(state, page);
 }
 
 void Floor_EvaluateInFlight(benchmark::State& state) {
@@ -276,14 +281,7 @@ void Floor_EvaluateRoundTripEngineSetUp(benchmark::State& state) {
     state.SkipWithError(("setting the page up failed: " + page.browser->error()).c_str());
     return;
   }
-  const nlohmann::json params{{"expression", "1+1"}, {"returnByValue", true}};
-  for (auto _ : state) {
-    auto answer = page.browser->Call("Runtime.evaluate", params, page.session);
-    if (!answer || (*answer)["result"].value("value", 0) != 2) {
-      state.SkipWithError(("evaluation failed: " + page.browser->error()).c_str());
-      break;
-    }
-  }
+  TimeRawEvaluations(state, page);
 }
 
 // ---- Between the two: the engine's DevTools connection alone ------------------
