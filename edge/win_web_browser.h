@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,9 @@ class TVuvWinWebBrowser
   bool FEnableAcceleratorKeys = true;
   bool FExternalBrowser = false;
   String FURL;
+  // The address the control showed before a navigation its host cancelled:
+  // `URL` goes back to it, and the cancelled navigation's end keeps it.
+  std::optional<String> FURLBeforeCancel;
   TVuvCustomWebBrowser* FWebControl = nullptr;
   String FCacheFolderName;
   bool FAutoClearCache = true;

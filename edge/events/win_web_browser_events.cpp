@@ -62,9 +62,16 @@ HRESULT TVuvWinWebBrowserEvents::NavigationStarting(TVuvWinWebBrowser* AWebBrows
   Params.Cancel = false;
   if (TVuvCustomWebBrowser* control = ControlOf(AWebBrowser)) {
     AWebBrowser->FSaveURL = Params.URL;
+    const String shown = AWebBrowser->FURL;
     // In the designer the stored address is the designed one, not the page shown.
     if (!control->IsDesignTime()) AWebBrowser->FURL = Params.URL;
+    AWebBrowser->FURLBeforeCancel.reset();
     AWebBrowser->Delegate()->DoBeforeNavigate(Params);
+    // A cancelled navigation leaves the page, and so `URL`, where it was.
+    if (Params.Cancel && !control->IsDesignTime()) {
+      AWebBrowser->FURL = shown;
+      AWebBrowser->FURLBeforeCancel = shown;
+    }
   }
   // Written even when nobody was asked, so the engine never keeps a stale answer.
   if (args) args->put_Cancel(ToBool(Params.Cancel));
@@ -90,7 +97,8 @@ HRESULT TVuvWinWebBrowserEvents::NavigationCompleted(TVuvWinWebBrowser* AWebBrow
     Params.ErrorCode = static_cast<std::int32_t>(status);
   if (AWebBrowser) Params.URL = AWebBrowser->FSaveURL;
   if (TVuvCustomWebBrowser* control = ControlOf(AWebBrowser)) {
-    if (!control->IsDesignTime()) AWebBrowser->FURL = Params.URL;
+    if (!control->IsDesignTime()) AWebBrowser->FURL = AWebBrowser->FURLBeforeCancel.value_or(Params.URL);
+    AWebBrowser->FURLBeforeCancel.reset();
     AWebBrowser->Delegate()->DoNavigateComplete(Params);
   }
   return S_OK;

@@ -146,6 +146,35 @@ TEST_F(WebBrowserEvents, NavigationCompletedReportsTheLastStartedAddressAndStore
   EXPECT_EQ(backEnd->GetURL(), u"http://site/a");
 }
 
+TEST_F(WebBrowserEvents, ACancelledNavigationLeavesTheAddressWhereThePageIs) {
+  backEnd->SetURL(u"http://site/shown");
+  std::vector<TVuvCustomWebBrowserNavigateCompleteParams> completed;
+  control->OnBeforeNavigate = [&](TObject*, TVuvCustomWebBrowserBeforeNavigateParams& Params) {
+    Params.Cancel = Params.URL == u"http://site/refused";
+  };
+  control->OnNavigateComplete = [&](TObject*, TVuvCustomWebBrowserNavigateCompleteParams& Params) {
+    completed.push_back(Params);
+  };
+  auto start = Make<NavigationStartingArgs>();
+  start->uri = "http://site/refused";
+  E::NavigationStarting(backEnd.Get(), nullptr, start.Get());
+  EXPECT_EQ(backEnd->GetURL(), u"http://site/shown");
+  // The engine ends the cancelled navigation as failed: the event names it,
+  // the address stays.
+  auto done = Make<NavigationCompletedArgs>();
+  done->isSuccess = FALSE;
+  done->status = COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
+  E::NavigationCompleted(backEnd.Get(), nullptr, done.Get());
+  ASSERT_EQ(completed.size(), 1u);
+  EXPECT_EQ(completed[0].URL, u"http://site/refused");
+  EXPECT_EQ(backEnd->GetURL(), u"http://site/shown");
+  // The next navigation that goes ahead moves it as before.
+  start->uri = "http://site/next";
+  E::NavigationStarting(backEnd.Get(), nullptr, start.Get());
+  E::NavigationCompleted(backEnd.Get(), nullptr, Make<NavigationCompletedArgs>().Get());
+  EXPECT_EQ(backEnd->GetURL(), u"http://site/next");
+}
+
 TEST_F(WebBrowserEvents, NavigationCompletedLeavesDefaultsForWhatItCannotRead) {
   struct Case {
     const char* failing;
