@@ -28,26 +28,30 @@ std::string DescribeProcessFailure(TVuvWebBrowserProcessFailedKind kind) {
   return "a process of the browser ended unexpectedly";
 }
 
+bool LosesThePage(TVuvWebBrowserProcessFailedKind kind) {
+  return kind == pfkBrowserProcessExited || kind == pfkRenderProcessExited;
+}
+
 TEngineFailureNotice::TEngineFailureNotice(TVuvWebBrowser* ABrowser, bool withDialog)
     : FBrowser(ABrowser), FWithDialog(withDialog) {
   if (!FBrowser) return;
   FBrowser->OnInitializationFailed = [this, previous = FBrowser->OnInitializationFailed](TObject* Sender,
                                                                                         HRESULT errorCode) {
     if (previous) previous(Sender, errorCode);
-    Tell(DescribeStartFailure(errorCode));
+    Tell(DescribeStartFailure(errorCode), FWithDialog);
   };
   FBrowser->OnProcessFailed = [this, previous = FBrowser->OnProcessFailed](
                                   TObject* Sender, TVuvWebBrowserProcessFailedParams& Params) {
     if (previous) previous(Sender, Params);
-    Tell(DescribeProcessFailure(Params.ProcessFailedKind));
+    Tell(DescribeProcessFailure(Params.ProcessFailedKind), FWithDialog && LosesThePage(Params.ProcessFailedKind));
   };
 }
 
-void TEngineFailureNotice::Tell(const std::string& what) {
+void TEngineFailureNotice::Tell(const std::string& what, bool withDialog) {
   std::fprintf(stderr, "vuv-browser: %s\n", what.c_str());
   std::fflush(stderr);
   // Headless, a message box only repeats the line on standard error.
-  if (!FWithDialog || std::string(runtime::CurrentWindowBackend().Name()) == "headless") return;
+  if (!withDialog || std::string(runtime::CurrentWindowBackend().Name()) == "headless") return;
   std::string sentence = what + ".";
   sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
   const String text = runtime::FromUtf8(sentence);

@@ -11,17 +11,22 @@
 std::string DescribeStartFailure(HRESULT errorCode);
 // "the browser process ended unexpectedly", and so on for each kind.
 std::string DescribeProcessFailure(TVuvWebBrowserProcessFailedKind kind);
+// Whether the page is lost with it (the browser or the page's renderer); the
+// browser starts other helpers again, and a page that stopped responding may
+// come back.
+bool LosesThePage(TVuvWebBrowserProcessFailedKind kind);
 
 class TEngineFailureNotice {
  public:
   // Hooks the browser's failure events, keeping handlers already set. With
-  // `withDialog` false (a run that ends by itself) only standard error hears.
+  // `withDialog` false (a run that ends by itself) only standard error hears;
+  // the dialog is only for failures that lose the page.
   TEngineFailureNotice(TVuvWebBrowser* ABrowser, bool withDialog);
   TEngineFailureNotice(const TEngineFailureNotice&) = delete;
   TEngineFailureNotice& operator=(const TEngineFailureNotice&) = delete;
 
  private:
-  void Tell(const std::string& what);
+  void Tell(const std::string& what, bool withDialog);
   TVuvWebBrowser* FBrowser;
   bool FWithDialog;
 };

@@ -47,6 +47,7 @@ TLoadWatch::TLoadWatch(TForm1* AForm, std::FILE* AOut, std::chrono::seconds ALim
   browser->OnProcessFailed = [this, previous = browser->OnProcessFailed](TObject* Sender,
                                                                          TVuvWebBrowserProcessFailedParams& Params) {
     if (previous) previous(Sender, Params);
+    if (!LosesThePage(Params.ProcessFailedKind)) return;
     Finish(false, 0, TForm1::StartURL(), " (" + DescribeProcessFailure(Params.ProcessFailedKind) + ")");
   };
 }

@@ -47,7 +47,7 @@
 #include "runtime/window/window.h"
 #include "runtime/window/window_backend.h"
 #include "tests/support/forwarding_window_backend.h"
-#include "tests/support/make_handler.h"
+#include "engine/support/make_handler.h"
 #include "tests/support/pump_messages.h"
 #include "tests/support/temp_folder.h"
 

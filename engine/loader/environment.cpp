@@ -42,6 +42,8 @@ Environment::Environment(EnvironmentSettings settings) : settings_(std::move(set
 
 Environment::~Environment() {
   lifetime_.End();
+  ticker_.reset();
+  processWatch_.reset();
   // The connection first, so nothing reads a pipe whose browser is going.
   connection_.reset();
   {
@@ -155,7 +157,8 @@ void Environment::Connect(const std::shared_ptr<Pipe>& pipe, const ComPtr<Comple
             Finish(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), done);
             return;
           }
-          if (settings_.windowed) KeepOpenedPagesOutOfSight();
+          WatchOpenedPages();
+          StartWatching();
           Finish(S_OK, done);
         }));
   } catch (const std::bad_alloc&) {
@@ -167,6 +170,22 @@ void Environment::Connect(const std::shared_ptr<Pipe>& pipe, const ComPtr<Comple
     pendingHandler_.Reset();
     Finish(E_FAIL, handler);
   }
+}
+
+void Environment::StartWatching() {
+  processWatch_ = std::make_unique<ProcessWatch>(*connection_, [this](COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+    const std::vector<WebView*> views = views_;
+    for (WebView* view : views) {
+      if (std::find(views_.begin(), views_.end(), view) != views_.end()) view->OnProcessFailed(kind);
+    }
+  });
+  ticker_ = std::make_unique<Ticker>(kWatchInterval, [this] {
+    processWatch_->Check();
+    const std::vector<WebView*> views = views_;
+    for (WebView* view : views) {
+      if (std::find(views_.begin(), views_.end(), view) != views_.end()) view->CheckHealth();
+    }
+  });
 }
 
 void Environment::Finish(HRESULT result, const ComPtr<CompletedHandler>& handler) {
@@ -183,12 +202,24 @@ void Environment::Finish(HRESULT result, const ComPtr<CompletedHandler>& handler
 HRESULT Environment::CreateCoreWebView2Controller(HWND parentWindow,
                                                   ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
   if (!handler) return E_POINTER;
+  return CreateController(parentWindow,
+                          [done = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(handler)](
+                              HRESULT hr, const ComPtr<Controller>& controller) {
+                            try {
+                              done->Invoke(hr, controller.Get());
+                            } catch (...) {
+                              // The host's failure stays on the host's side.
+                            }
+                          });
+}
+
+HRESULT Environment::CreateController(HWND parentWindow, ControllerMade done) {
   if (!connection_ || !connection_->IsConnected()) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
   try {
     ComPtr<WebView> view(new WebView(ComPtr<Environment>(this)));
     PendingCreations<WebView>::Hold(view);
-    view->Start([raw = view.Get(), parentWindow,
-                 done = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(handler)](HRESULT hr) {
+    // The view holds this environment while it is pending.
+    view->Start([this, raw = view.Get(), parentWindow, done = std::move(done)](HRESULT hr) {
       const ComPtr<WebView> started = PendingCreations<WebView>::Release(raw);
       if (!started) return;
       ComPtr<Controller> controller;
@@ -200,11 +231,9 @@ HRESULT Environment::CreateCoreWebView2Controller(HWND parentWindow,
         }
       }
       if (FAILED(hr)) started->Close();
-      try {
-        done->Invoke(hr, controller.Get());
-      } catch (...) {
-        // The host's failure stays on the host's side.
-      }
+      // The helpers a page needs are up by now: watched from the start.
+      if (SUCCEEDED(hr) && processWatch_) processWatch_->Check();
+      done(hr, controller);
     });
     return S_OK;
   } catch (...) {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,12 +19,15 @@
 
 #include "engine/devtools/devtools_connection.h"
 #include "engine/loader/lifetime.h"
+#include "engine/loader/process_watch.h"
+#include "engine/loader/ticker.h"
 #include "engine/public/webview2.h"
 #include "runtime/com/unknown.h"
 #include "runtime/text/ustring.h"
 
 namespace engine::loader {
 
+class Controller;
 class WebView;
 
 struct EnvironmentSettings {
@@ -59,6 +63,12 @@ class Environment final : public runtime::ComObject<ICoreWebView2Environment7> {
   // ICoreWebView2Environment7
   HRESULT get_UserDataFolder(LPWSTR* value) override;
 
+  // A controller whose view is a child of `parentWindow`; `done` runs once,
+  // from the creating thread's message loop, with the controller or the
+  // failure.
+  using ControllerMade = std::function<void(HRESULT, ComPtr<Controller>)>;
+  HRESULT CreateController(HWND parentWindow, ControllerMade done);
+
   // For the web views of this environment.
   engine::devtools::DevToolsConnection* connection() const { return connection_.get(); }
   const std::string& userAgent() const { return userAgent_; }
@@ -72,6 +82,8 @@ class Environment final : public runtime::ComObject<ICoreWebView2Environment7> {
   // How long a browser may take from launch to its first answer before the
   // owner thread ends it and the creation fails.
   static constexpr std::chrono::seconds kStartTimeout{20};
+  // How often the watchers look.
+  static constexpr std::chrono::seconds kWatchInterval{1};
 
  private:
   // Shared with the owner thread, which never touches the environment itself.
@@ -87,13 +99,16 @@ class Environment final : public runtime::ComObject<ICoreWebView2Environment7> {
   void Connect(const std::shared_ptr<Pipe>& pipe,
                const ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>& handler);
   void OnDisconnected();
-  // Pages opened by pages stay out of sight where pages have windows of
-  // their own (opened_pages.cpp).
-  void KeepOpenedPagesOutOfSight();
-  void OnPageCreated(const std::string& targetId, bool openedByPage);
+  // Pages the views' pages open are closed, others stay out of sight where
+  // pages have windows of their own (opened_pages.cpp).
+  void WatchOpenedPages();
+  void KeepOutOfSight(const std::string& targetId, bool openedByPage);
   // The windows of shown views (of `targetId`'s alone, when given) back to
   // full screen.
   void BackToFullScreen(const std::string& targetId);
+  // Watches the browser's helper processes and the views' pages once the
+  // browser answered.
+  void StartWatching();
   void Finish(HRESULT result, const ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>& handler);
 
   EnvironmentSettings settings_;
@@ -112,6 +127,8 @@ class Environment final : public runtime::ComObject<ICoreWebView2Environment7> {
   // and the last reference must never go there (the destructor joins that
   // thread).
   ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> pendingHandler_;
+  std::unique_ptr<ProcessWatch> processWatch_;
+  std::unique_ptr<Ticker> ticker_;
   // Protocol events and answers (the disconnect among them) that come after
   // the environment is gone are dropped.
   Lifetime lifetime_;

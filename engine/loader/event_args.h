@@ -142,7 +142,6 @@ class AcceleratorKeyPressedArgs final : public runtime::ComObject<ICoreWebView2A
   bool handled_ = false;
 };
 
-// For the events whose arguments carry nothing.
 class ScriptDialogOpeningArgs final : public runtime::ComObject<ICoreWebView2ScriptDialogOpeningEventArgs> {
  public:
   ScriptDialogOpeningArgs(std::string uri, COREWEBVIEW2_SCRIPT_DIALOG_KIND kind, std::string message,
@@ -182,6 +181,46 @@ class ScriptDialogOpeningArgs final : public runtime::ComObject<ICoreWebView2Scr
   bool accepted_ = false;
 };
 
+class NewWindowRequestedArgs final : public runtime::ComObject<ICoreWebView2NewWindowRequestedEventArgs> {
+ public:
+  NewWindowRequestedArgs(std::string uri, bool userInitiated) : uri_(std::move(uri)), userInitiated_(userInitiated) {}
+  HRESULT get_Uri(LPWSTR* uri) override { return CopyOut(uri_, uri); }
+  HRESULT get_Handled(BOOL* handled) override {
+    if (!handled) return E_POINTER;
+    *handled = handled_ ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT put_Handled(BOOL handled) override {
+    handled_ = handled != FALSE;
+    return S_OK;
+  }
+  HRESULT get_IsUserInitiated(BOOL* isUserInitiated) override {
+    if (!isUserInitiated) return E_POINTER;
+    *isUserInitiated = userInitiated_ ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT put_NewWindow(ICoreWebView2* newWindow) override {
+    newWindow_ = ComPtr<ICoreWebView2>(newWindow);
+    if (newWindow) handled_ = true;
+    return S_OK;
+  }
+  HRESULT get_NewWindow(ICoreWebView2** newWindow) override {
+    if (!newWindow) return E_POINTER;
+    *newWindow = newWindow_.Get();
+    if (*newWindow) (*newWindow)->AddRef();
+    return S_OK;
+  }
+  bool handled() const { return handled_; }
+  const ComPtr<ICoreWebView2>& newWindow() const { return newWindow_; }
+
+ private:
+  std::string uri_;
+  bool userInitiated_;
+  bool handled_ = false;
+  ComPtr<ICoreWebView2> newWindow_;
+};
+
+// For the events whose arguments carry nothing.
 class EmptyArgs final : public runtime::ComObject<IUnknown> {};
 
 }  // namespace engine::loader

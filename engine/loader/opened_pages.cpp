@@ -1,6 +1,11 @@
-// Pages open others (links to new windows, window.open). Where pages have
-// windows of their own, a new one would show up on the screen, or as a tab in
-// front of a view's page: as headless, they stay out of sight.
+// Pages open others (links to new windows, window.open). A view's page
+// asks its host first (new_windows.h), which shows the page elsewhere if at
+// all, so the browser's own page for it is closed at once. Other pages'
+// (pages opened by the host's own protocol session) stay, but where pages
+// have windows of their own, a new one would show up on the screen, or as a
+// tab in front of a view's page: as headless, they stay out of sight.
+
+#include <algorithm>
 
 #include "engine/loader/environment.h"
 #include "engine/loader/web_view.h"
@@ -9,18 +14,24 @@ namespace engine::loader {
 
 using engine::devtools::CommandResponse;
 
-void Environment::KeepOpenedPagesOutOfSight() {
+void Environment::WatchOpenedPages() {
   connection_->Subscribe(
       {}, "Target.targetCreated",
       KeepWhileRunning(this, lifetime_, [this](const std::string&, const nlohmann::json& params) {
         const nlohmann::json info = params.value("targetInfo", nlohmann::json::object());
         if (info.value("type", std::string()) != "page") return;
-        OnPageCreated(info.value("targetId", std::string()), !info.value("openerId", std::string()).empty());
+        const std::string targetId = info.value("targetId", std::string());
+        const std::string openerId = info.value("openerId", std::string());
+        if (!openerId.empty() && std::ranges::any_of(views_, [&](WebView* view) { return view->targetId() == openerId; })) {
+          connection_->SendCommand("Target.closeTarget", {{"targetId", targetId}}, {}, {});
+          return;
+        }
+        if (settings_.windowed) KeepOutOfSight(targetId, !openerId.empty());
       }));
   connection_->SendCommand("Target.setDiscoverTargets", {{"discover", true}}, {}, {});
 }
 
-void Environment::OnPageCreated(const std::string& targetId, bool openedByPage) {
+void Environment::KeepOutOfSight(const std::string& targetId, bool openedByPage) {
   connection_->SendCommand(
       "Browser.getWindowForTarget", {{"targetId", targetId}}, {},
       KeepWhileRunning(this, lifetime_, [this, targetId, openedByPage](const CommandResponse& response) {

@@ -38,6 +38,13 @@ PageSession::Registration PageSession::OnBinding(const std::string& name, Handle
   });
 }
 
+PageSession::Registration PageSession::OnTopDocumentBinding(const std::string& name, Handler handler) {
+  return OnBinding(name, [this, handler = std::move(handler)](const Json& params) {
+    const int context = params.value("executionContextId", 0);
+    if (context != 0 && context == topDocumentContext_) handler(params);
+  });
+}
+
 PageSession::Registration PageSession::OnAtOnce(const std::string& method, Handler handler) {
   atOnce_.insert(method);
   return On(method, std::move(handler));
@@ -144,6 +151,9 @@ void PageSession::OnEvent(const std::string& method, const Json& params) {
 }
 
 void PageSession::Dispatch(const std::string& method, const Json& params) {
+  if (method == "Runtime.executionContextCreated") {
+    if (const std::optional<int> top = TopDocumentContext(params)) topDocumentContext_ = *top;
+  }
   auto found = handlers_.find(method);
   if (found == handlers_.end()) return;
   // Handlers may register and remove others, or end the session.

@@ -69,6 +69,9 @@ class PageSession {
   [[nodiscard]] Registration On(const std::string& method, Handler handler);
   // Runtime.bindingCalled of the named binding only.
   [[nodiscard]] Registration OnBinding(const std::string& name, Handler handler);
+  // The same, for calls from the top document's own scripts only: every
+  // frame has the page's bindings, so where a call came from is checked.
+  [[nodiscard]] Registration OnTopDocumentBinding(const std::string& name, Handler handler);
   // Events the page waits on until they are answered: never held behind a
   // command (SendAndHold), whose answer may itself wait on that answer.
   [[nodiscard]] Registration OnAtOnce(const std::string& method, Handler handler);
@@ -129,6 +132,7 @@ class PageSession {
   int holds_ = 0;
   std::deque<std::pair<std::string, Json>> held_;
   std::set<std::string> atOnce_;
+  int topDocumentContext_ = 0;  // the top document's main world; 0: none yet
   Lifetime lifetime_;
 };
 

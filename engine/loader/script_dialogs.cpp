@@ -40,10 +40,11 @@ std::string ScriptDialogs::OriginOf(const std::string& url) {
 }
 
 void ScriptDialogs::OnOpening(const nlohmann::json& params) {
+  open_ = true;
   const Answer answer = defaultsOn_() ? AskPerson(params) : AskHost(params);
   nlohmann::json reply{{"accept", answer.accept}};
   if (params.value("type", std::string()) == "prompt" && answer.accept) reply["promptText"] = answer.promptText;
-  session_.Send("Page.handleJavaScriptDialog", std::move(reply));
+  session_.Send("Page.handleJavaScriptDialog", std::move(reply), [this](const PageSession::Response&) { open_ = false; });
 }
 
 ScriptDialogs::Answer ScriptDialogs::AskHost(const nlohmann::json& params) {

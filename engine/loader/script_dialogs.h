@@ -33,6 +33,9 @@ class ScriptDialogs {
   // of its own (about:, data:, file:).
   static std::string OriginOf(const std::string& url);
 
+  // Whether a dialog waits for its answer now.
+  bool open() const { return open_; }
+
  private:
   struct Answer {
     bool accept = false;
@@ -46,6 +49,7 @@ class ScriptDialogs {
   PageEvents& events_;
   DefaultsOn defaultsOn_;
   HWND owner_ = 0;
+  bool open_ = false;
   PageSession::Registration opening_;
 };
 

@@ -1,6 +1,5 @@
 #include "engine/loader/web_messages.h"
 
-#include <optional>
 #include <utility>
 
 #include "engine/loader/event_args.h"
@@ -55,18 +54,12 @@ WebMessages::WebMessages(PageSession& session, PageEvents& events, SourceOf sour
     : session_(session),
       events_(events),
       source_(std::move(source)),
-      contexts_(session.On("Runtime.executionContextCreated",
-                           [this](const nlohmann::json& params) {
-                             if (const std::optional<int> top = session_.TopDocumentContext(params)) topContextId_ = *top;
-                           })),
-      posted_(session.OnBinding(kWebMessageBinding, [this](const nlohmann::json& params) { OnPosted(params); })) {
+      posted_(session.OnTopDocumentBinding(kWebMessageBinding,
+                                           [this](const nlohmann::json& params) { OnPosted(params); })) {
   session.AddDocumentScript(kWebMessageBinding, WebMessageScript());
 }
 
 void WebMessages::OnPosted(const nlohmann::json& params) {
-  // Every frame has the binding; only the top document's scripts post.
-  const int context = params.value("executionContextId", 0);
-  if (context == 0 || context != topContextId_) return;
   const auto payload = params.find("payload");
   // Any script can call the binding: only JSON passes.
   if (payload == params.end() || !payload->is_string()) return;

@@ -40,8 +40,7 @@ class WebMessages {
   PageSession& session_;
   PageEvents& events_;
   SourceOf source_;
-  int topContextId_ = 0;
-  PageSession::Registration contexts_, posted_;
+  PageSession::Registration posted_;
 };
 
 }  // namespace engine::loader

@@ -45,15 +45,13 @@ WebView::WebView(ComPtr<Environment> environment)
       hostObjects_(session_),
       webMessages_(session_, events_, [this] { return navigation_.source(); }),
       scriptDialogs_(session_, events_, [this] { return emulation_.values().defaultScriptDialogsEnabled; }),
+      newWindows_(session_, events_, *environment_.Get()),
+      windowClose_(session_, events_),
       capture_(session_),
       input_(session_, !environment_->windowed()),
       emulation_(session_, environment_->displayScale()),
-      crashed_(session_.On("Inspector.targetCrashed", [this](const Json&) {
-        ComPtr<ProcessFailedArgs> args(new ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED));
-        events_.processFailed.Raise(events_.sender, args.Get());
-      })),
+      health_(session_, events_, [this] { return scriptDialogs_.open(); }),
       hostDevTools_(connection_) {
-  session_.AddSetup("Inspector.enable", Json::object());
   environment_->AddView(this);
 }
 
@@ -111,6 +109,7 @@ void WebView::Close() {
   events_.Clear();
   navigation_.Clear();
   hostObjects_.Clear();
+  newWindows_.Clear();
 }
 
 void WebView::OnBrowserGone() {
@@ -120,12 +119,23 @@ void WebView::OnBrowserGone() {
   events_.processFailed.Raise(events_.sender, args.Get());
 }
 
+void WebView::OnProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  if (closed_ || gone_) return;
+  const ComPtr<WebView> keep(this);
+  ComPtr<ProcessFailedArgs> args(new ProcessFailedArgs(kind));
+  events_.processFailed.Raise(events_.sender, args.Get());
+}
+
+void WebView::CheckHealth() {
+  if (!closed_ && !gone_) health_.Check();
+}
+
 HRESULT WebView::FailureOf(const Response& response) {
   return response.error && response.error->browserGone ? kNotUsable : E_FAIL;
 }
 
 HRESULT WebView::Usable() const {
-  if (closed_ || gone_ || !connection_->IsConnected()) return kNotUsable;
+  if (closed_ || gone_ || health_.rendererGone() || !connection_->IsConnected()) return kNotUsable;
   return S_OK;
 }
 

@@ -5,7 +5,9 @@
 // registers the protocol events it handles with the session: navigation
 // (navigation.h), host objects (host_objects.h), web messages
 // (web_messages.h), frames and previews (page_capture.h), input
-// (page_input.h), emulation and settings (emulation.h). The engine's events
+// (page_input.h), emulation and settings (emulation.h), script dialogs
+// (script_dialogs.h), pages the page opens (new_windows.h), its wish to
+// close (window_close.h) and its renderer's health (page_health.h). The engine's events
 // are raised on the creating thread in the engine's order.
 //
 // Protocol callbacks hold no reference to the view (the connection may drop
@@ -31,12 +33,15 @@
 #include "engine/loader/jpeg_frame.h"
 #include "engine/loader/lifetime.h"
 #include "engine/loader/navigation.h"
+#include "engine/loader/new_windows.h"
 #include "engine/loader/page_capture.h"
 #include "engine/loader/page_events.h"
+#include "engine/loader/page_health.h"
 #include "engine/loader/page_input.h"
 #include "engine/loader/page_session.h"
 #include "engine/loader/script_dialogs.h"
 #include "engine/loader/web_messages.h"
+#include "engine/loader/window_close.h"
 #include "engine/public/webview2.h"
 #include "runtime/com/unknown.h"
 
@@ -61,6 +66,10 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
 
   // From the environment.
   void OnBrowserGone();
+  // A helper process of the browser failed (process_watch.h).
+  void OnProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+  // From the environment's ticker (page_health.h).
+  void CheckHealth();
   const std::string& targetId() const { return targetId_; }
 
   // For the controller and the settings.
@@ -89,6 +98,8 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   // The window the engine's own script dialogs are modal to; 0: none.
   void SetDialogOwner(HWND owner) { scriptDialogs_.SetOwner(owner); }
   const std::string& sessionId() const { return session_.id(); }
+  // The engine's windows for pages this page opened (new_windows.h).
+  const std::vector<std::unique_ptr<PageWindow>>& pageWindows() const { return newWindows_.windows(); }
   // The host's own DevTools session on the page (host_devtools.h).
   const std::string& hostSessionId() const { return hostDevTools_.sessionId(); }
   // The page's own window where the browser draws into windows of its own
@@ -241,10 +252,12 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   HostObjects hostObjects_;
   WebMessages webMessages_;
   ScriptDialogs scriptDialogs_;
+  NewWindows newWindows_;
+  WindowClose windowClose_;
   PageCapture capture_;
   PageInput input_;
   Emulation emulation_;
-  PageSession::Registration crashed_;
+  PageHealth health_;
   HostDevTools hostDevTools_;
   Lifetime lifetime_;
 };

@@ -38,6 +38,10 @@ struct ICoreWebView2NewWindowRequestedEventArgs : IUnknown {
   virtual HRESULT get_Handled(BOOL* handled) = 0;
   virtual HRESULT put_Handled(BOOL handled) = 0;
   virtual HRESULT get_IsUserInitiated(BOOL* isUserInitiated) = 0;
+  // A view of the host's that takes the new page instead of a window of the
+  // engine's; setting one also marks the request handled.
+  virtual HRESULT put_NewWindow(ICoreWebView2* newWindow) = 0;
+  virtual HRESULT get_NewWindow(ICoreWebView2** newWindow) = 0;
 };
 
 struct ICoreWebView2PermissionRequestedEventArgs : IUnknown {

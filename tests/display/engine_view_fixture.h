@@ -15,7 +15,7 @@
 #include "runtime/text/ustring.h"
 #include "tests/display/display_fixture.h"
 #include "tests/support/local_site/local_site.h"
-#include "tests/support/make_handler.h"
+#include "engine/support/make_handler.h"
 #include "tests/support/temp_folder.h"
 // Last: Xlib's macros would spoil the runtime's names.
 #include "tests/display/x_input.h"

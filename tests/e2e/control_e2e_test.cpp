@@ -15,7 +15,7 @@
 #include "edge/units.h"
 #include "runtime/text/ustring.h"
 #include "tests/support/local_site/local_site.h"
-#include "tests/support/make_handler.h"
+#include "engine/support/make_handler.h"
 #include "tests/support/pump_messages.h"
 #include "vcl/forms/application.h"
 

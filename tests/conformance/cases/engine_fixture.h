@@ -10,7 +10,7 @@
 
 #include "runtime/com/task_memory.h"
 #include "runtime/window/messages.h"
-#include "tests/support/make_handler.h"
+#include "engine/support/make_handler.h"
 #include "tests/conformance/engine_under_test.h"
 
 namespace conformance {

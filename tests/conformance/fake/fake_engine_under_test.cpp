@@ -5,7 +5,7 @@
 
 #include "tests/conformance/engine_under_test.h"
 #include "tests/support/fake_engine/engine.h"
-#include "tests/support/make_handler.h"
+#include "engine/support/make_handler.h"
 
 namespace conformance {
 namespace {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/conformance/engine_under_test.h"
-#include "tests/support/make_handler.h"
+#include "engine/support/make_handler.h"
 
 namespace conformance {
 namespace {

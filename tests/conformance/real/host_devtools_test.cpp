@@ -42,21 +42,8 @@ class Caption final : public runtime::ComObject<IDispatch> {
 
 class HostDevTools : public EngineConformance {
  protected:
-  // Calls the method on the host's session and waits for the answer: the
-  // result's JSON, or "failed:" and the error's.
   std::string CallMethod(const char16_t* method, const std::string& params) {
-    bool done = false;
-    std::string outcome;
-    const std::u16string text = runtime::FromUtf8(params);
-    const HRESULT hr = webView_.As<ICoreWebView2_2>()->CallDevToolsProtocolMethod(
-        method, text.c_str(),
-        MakeHandler<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler>([&](HRESULT error, LPCWSTR json) {
-          done = true;
-          outcome = (FAILED(error) ? "failed:" : "") + runtime::ToUtf8(json ? json : u"");
-        }).Get());
-    if (FAILED(hr)) return "call failed";
-    if (!PumpUntil([&] { return done; })) return "no answer";
-    return outcome;
+    return CallDevToolsMethod(webView_.Get(), method, params);
   }
 
   // `handler` hears each of the host session's events of that name.

@@ -2,6 +2,7 @@
 // A script run in the real engine's page, for the tests that check what the
 // page sees.
 
+#include <memory>
 #include <string>
 
 #include "runtime/text/ustring.h"
@@ -11,17 +12,43 @@ namespace conformance {
 
 // The script's value as JSON, or "throws" when it threw.
 inline std::string Evaluate(ICoreWebView2* webView, const std::string& script) {
-  bool done = false;
-  std::string json;
+  // Kept by the completion too: it may come after the wait gave up.
+  struct Answer {
+    bool done = false;
+    std::string json;
+  };
+  auto answer = std::make_shared<Answer>();
   const std::u16string text = runtime::FromUtf8(script);
   const HRESULT hr = webView->ExecuteScript(
-      text.c_str(), MakeHandler<ICoreWebView2ExecuteScriptCompletedHandler>([&](HRESULT error, LPCWSTR result) {
-                      done = true;
-                      json = FAILED(error) ? "throws" : runtime::ToUtf8(result ? result : u"");
+      text.c_str(), MakeHandler<ICoreWebView2ExecuteScriptCompletedHandler>([answer](HRESULT error, LPCWSTR result) {
+                      answer->done = true;
+                      answer->json = FAILED(error) ? "throws" : runtime::ToUtf8(result ? result : u"");
                     }).Get());
   if (FAILED(hr)) return "call failed";
-  if (!PumpUntil([&] { return done; })) return "no answer";
-  return json;
+  if (!PumpUntil([&] { return answer->done; })) return "no answer";
+  return answer->json;
+}
+
+// Calls the method on the host's DevTools session and waits for the answer:
+// the result's JSON, or "failed:" and the error's.
+inline std::string CallDevToolsMethod(ICoreWebView2* webView, const char16_t* method, const std::string& params) {
+  struct Answer {
+    bool done = false;
+    std::string outcome;
+  };
+  auto answer = std::make_shared<Answer>();
+  const std::u16string text = runtime::FromUtf8(params);
+  const auto view2 = ComPtr<ICoreWebView2>(webView).As<ICoreWebView2_2>();
+  if (!view2) return "no ICoreWebView2_2";
+  const HRESULT hr = view2->CallDevToolsProtocolMethod(
+      method, text.c_str(),
+      MakeHandler<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler>([answer](HRESULT error, LPCWSTR json) {
+        answer->done = true;
+        answer->outcome = (FAILED(error) ? "failed:" : "") + runtime::ToUtf8(json ? json : u"");
+      }).Get());
+  if (FAILED(hr)) return "call failed";
+  if (!PumpUntil([&] { return answer->done; })) return "no answer";
+  return answer->outcome;
 }
 
 }  // namespace conformance

@@ -13,7 +13,7 @@
 #include "engine/public/loader.h"
 #include "runtime/system/library.h"
 #include "runtime/text/ustring.h"
-#include "tests/support/make_handler.h"
+#include "engine/support/make_handler.h"
 #include "tests/conformance/engine_under_test.h"
 #include "tests/support/local_site/local_site.h"
 

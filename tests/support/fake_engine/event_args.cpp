@@ -38,6 +38,21 @@ HRESULT NewWindowRequestedArgs::put_Handled(BOOL value) {
 HRESULT NewWindowRequestedArgs::get_IsUserInitiated(BOOL* value) {
   return Run(FAKE_ARGS "get_IsUserInitiated", [&] { return Out(value, isUserInitiated); });
 }
+HRESULT NewWindowRequestedArgs::put_NewWindow(ICoreWebView2* value) {
+  return Run(FAKE_ARGS "put_NewWindow", [&] {
+    newWindow = ComPtr<ICoreWebView2>(value);
+    if (value) handled = TRUE;
+    return S_OK;
+  });
+}
+HRESULT NewWindowRequestedArgs::get_NewWindow(ICoreWebView2** value) {
+  return Run(FAKE_ARGS "get_NewWindow", [&] {
+    if (!value) return E_POINTER;
+    *value = newWindow.Get();
+    if (*value) (*value)->AddRef();
+    return S_OK;
+  });
+}
 #undef FAKE_ARGS
 
 #define FAKE_ARGS "ICoreWebView2PermissionRequestedEventArgs::"

@@ -45,10 +45,13 @@ class NewWindowRequestedArgs final : public FakeObject<ICoreWebView2NewWindowReq
   HRESULT get_Handled(BOOL* handled) override;
   HRESULT put_Handled(BOOL handled) override;
   HRESULT get_IsUserInitiated(BOOL* isUserInitiated) override;
+  HRESULT put_NewWindow(ICoreWebView2* newWindow) override;
+  HRESULT get_NewWindow(ICoreWebView2** newWindow) override;
 
   std::string uri;
   BOOL handled = FALSE;
   BOOL isUserInitiated = TRUE;
+  ComPtr<ICoreWebView2> newWindow;
 };
 
 class PermissionRequestedArgs final : public FakeObject<ICoreWebView2PermissionRequestedEventArgs> {

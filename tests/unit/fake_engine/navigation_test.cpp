@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fake_engine/engine.h"
-#include "tests/support/make_handler.h"
+#include "engine/support/make_handler.h"
 #include "tests/unit/fake_engine/fake_engine_test_support.h"
 
 namespace fake_engine {

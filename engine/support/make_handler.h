@@ -1,5 +1,5 @@
 #pragma once
-// Engine callback objects made from lambdas, for tests that drive an engine:
+// Engine callback objects made from lambdas, for code that drives an engine:
 //
 //   auto done = MakeHandler<ICoreWebView2ExecuteScriptCompletedHandler>(
 //       [&](HRESULT hr, LPCWSTR json) { ... });
