@@ -45,6 +45,7 @@ WebView::WebView(ComPtr<Environment> environment)
       hostObjects_(session_),
       webMessages_(session_, events_, [this] { return navigation_.source(); }),
       scriptDialogs_(session_, events_, [this] { return emulation_.values().defaultScriptDialogsEnabled; }),
+      fullScreen_(session_, events_),
       capture_(session_),
       input_(session_, !environment_->windowed()),
       emulation_(session_, environment_->displayScale()),
@@ -237,7 +238,7 @@ HRESULT WebView::get_DocumentTitle(LPWSTR* title) { return CopyOut(navigation_.t
 
 HRESULT WebView::get_ContainsFullScreenElement(BOOL* containsFullScreenElement) {
   if (!containsFullScreenElement) return E_POINTER;
-  *containsFullScreenElement = FALSE;
+  *containsFullScreenElement = fullScreen_.contains() ? TRUE : FALSE;
   return S_OK;
 }
 

@@ -26,6 +26,7 @@
 
 #include "engine/devtools/devtools_connection.h"
 #include "engine/loader/emulation.h"
+#include "engine/loader/full_screen.h"
 #include "engine/loader/host_devtools.h"
 #include "engine/loader/host_objects.h"
 #include "engine/loader/jpeg_frame.h"
@@ -241,6 +242,7 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   HostObjects hostObjects_;
   WebMessages webMessages_;
   ScriptDialogs scriptDialogs_;
+  FullScreen fullScreen_;
   PageCapture capture_;
   PageInput input_;
   Emulation emulation_;
