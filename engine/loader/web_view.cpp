@@ -45,6 +45,7 @@ WebView::WebView(ComPtr<Environment> environment)
       hostObjects_(session_),
       webMessages_(session_, events_, [this] { return navigation_.source(); }),
       scriptDialogs_(session_, events_, [this] { return emulation_.values().defaultScriptDialogsEnabled; }),
+      permissions_(session_, events_),
       fullScreen_(session_, events_),
       capture_(session_),
       input_(session_, !environment_->windowed()),

@@ -36,6 +36,7 @@
 #include "engine/loader/page_events.h"
 #include "engine/loader/page_input.h"
 #include "engine/loader/page_session.h"
+#include "engine/loader/permissions.h"
 #include "engine/loader/script_dialogs.h"
 #include "engine/loader/web_messages.h"
 #include "engine/public/webview2.h"
@@ -242,6 +243,7 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   HostObjects hostObjects_;
   WebMessages webMessages_;
   ScriptDialogs scriptDialogs_;
+  Permissions permissions_;
   FullScreen fullScreen_;
   PageCapture capture_;
   PageInput input_;
