@@ -146,6 +146,19 @@ TEST_F(Permissions, ThePageWaitsForAnAnswerTheHostDeferred) {
   EXPECT_EQ(Settle("new Promise((resolve) => { const look = () => window.answer ? resolve(window.answer) : "
                    "setTimeout(look, 10); look(); })"),
             "\"granted\"");
+  // A deferral the host lets go of without completing answers as the host
+  // left the arguments: the page is not left waiting.
+  deferral_.Reset();
+  deferred_.Reset();
+  ASSERT_EQ(Evaluate(webView_.Get(), "navigator.geolocation.getCurrentPosition(() => { window.position = 'got'; }, "
+                                     "(error) => { window.position = 'error ' + error.code; }); 0"),
+            "0");
+  ASSERT_TRUE(PumpUntil([&] { return deferral_.Get() != nullptr; }));
+  deferral_.Reset();
+  deferred_.Reset();
+  EXPECT_EQ(Settle("new Promise((resolve) => { const look = () => window.position ? resolve(window.position) : "
+                   "setTimeout(look, 10); look(); })"),
+            "\"error 1\"");
 }
 
 TEST_F(Permissions, ThePageCannotAskInAnotherOriginsNameOrForAnUnknownKind) {
