@@ -18,8 +18,6 @@ namespace {
 
 constexpr const char* kPermissionBinding = "__vuvEnginePermission";
 
-const std::vector<Permissions::Kind>& Kinds();
-
 // Wraps the asking entry points of the document's own realm. Everything the
 // wrappers use later is taken now, before the page's scripts run, so a page
 // that replaces globals or prototypes' methods afterwards neither changes
