@@ -3,7 +3,9 @@
 // the event is raised, and the host's answers (Cancel, Handled) read back
 // once every handler has run.
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -140,6 +142,90 @@ class AcceleratorKeyPressedArgs final : public runtime::ComObject<ICoreWebView2A
   COREWEBVIEW2_KEY_EVENT_KIND kind_;
   UINT key_;
   bool handled_ = false;
+};
+
+// Holds the host's answer back until Complete, or until the host lets go of
+// it without completing: a page is never left waiting on a lost deferral.
+class Deferral final : public runtime::ComObject<ICoreWebView2Deferral> {
+ public:
+  explicit Deferral(std::function<void()> done) : done_(std::move(done)) {}
+  ~Deferral() override {
+    if (done_) std::exchange(done_, nullptr)();
+  }
+  HRESULT Complete() override {
+    if (!done_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    std::exchange(done_, nullptr)();
+    return S_OK;
+  }
+
+ private:
+  std::function<void()> done_;
+};
+
+// `decided` runs once with the host's state: when the handlers have run and
+// every deferral taken has completed.
+class PermissionRequestedArgs final : public runtime::ComObject<ICoreWebView2PermissionRequestedEventArgs> {
+ public:
+  using Decided = std::function<void(COREWEBVIEW2_PERMISSION_STATE)>;
+  PermissionRequestedArgs(std::string uri, COREWEBVIEW2_PERMISSION_KIND kind, bool userInitiated, Decided decided)
+      : uri_(std::move(uri)), kind_(kind), userInitiated_(userInitiated), decided_(std::move(decided)) {}
+  HRESULT get_Uri(LPWSTR* uri) override { return CopyOut(uri_, uri); }
+  HRESULT get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* kind) override {
+    if (!kind) return E_POINTER;
+    *kind = kind_;
+    return S_OK;
+  }
+  HRESULT get_IsUserInitiated(BOOL* userInitiated) override {
+    if (!userInitiated) return E_POINTER;
+    *userInitiated = userInitiated_ ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT get_State(COREWEBVIEW2_PERMISSION_STATE* state) override {
+    if (!state) return E_POINTER;
+    *state = state_;
+    return S_OK;
+  }
+  HRESULT put_State(COREWEBVIEW2_PERMISSION_STATE state) override {
+    if (state < COREWEBVIEW2_PERMISSION_STATE_DEFAULT || state > COREWEBVIEW2_PERMISSION_STATE_DENY) return E_INVALIDARG;
+    state_ = state;
+    return S_OK;
+  }
+  HRESULT GetDeferral(ICoreWebView2Deferral** deferral) override {
+    if (!deferral) return E_POINTER;
+    *deferral = nullptr;
+    if (!decided_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);  // already answered
+    try {
+      ++open_;
+      // The deferral keeps these arguments: their state is read at its end.
+      ComPtr<Deferral> made(new Deferral([self = ComPtr<PermissionRequestedArgs>(this)] {
+        --self->open_;
+        self->DecideWhenDone();
+      }));
+      *deferral = made.Detach();
+      return S_OK;
+    } catch (...) {
+      --open_;
+      return E_OUTOFMEMORY;
+    }
+  }
+  // After the handlers ran.
+  void Raised() {
+    raised_ = true;
+    DecideWhenDone();
+  }
+
+ private:
+  void DecideWhenDone() {
+    if (raised_ && open_ == 0 && decided_) std::exchange(decided_, nullptr)(state_);
+  }
+
+  std::string uri_;
+  COREWEBVIEW2_PERMISSION_KIND kind_;
+  bool userInitiated_;
+  Decided decided_;
+  COREWEBVIEW2_PERMISSION_STATE state_ = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
+  int open_ = 0;  // deferrals taken and not completed
+  bool raised_ = false;
 };
 
 class ScriptDialogOpeningArgs final : public runtime::ComObject<ICoreWebView2ScriptDialogOpeningEventArgs> {

@@ -66,8 +66,8 @@ void PageSession::Remove(const std::string& method, std::int64_t id) {
 
 void PageSession::AddSetup(std::string method, Json params) { setup_.emplace_back(std::move(method), std::move(params)); }
 
-void PageSession::AddDocumentScript(std::string binding, std::string source) {
-  documentScripts_.emplace_back(std::move(binding), Json(std::move(source)));
+void PageSession::AddDocumentScript(std::string binding, std::string source, std::string world) {
+  documentScripts_.push_back({std::move(binding), std::move(source), std::move(world)});
 }
 
 void PageSession::AddFetchPattern(Json pattern) { fetchPatterns_.push_back(std::move(pattern)); }
@@ -89,9 +89,15 @@ void PageSession::RunSetup(std::function<void(HRESULT)> done) {
   commands.insert(commands.end(), setup_.begin(), setup_.end());
   // One Fetch.enable: each replaces the patterns of the one before.
   if (!fetchPatterns_.empty()) commands.push_back({"Fetch.enable", {{"patterns", fetchPatterns_}}});
-  for (const auto& [binding, source] : documentScripts_) {
-    commands.push_back({"Runtime.addBinding", {{"name", binding}}});
-    commands.push_back({"Page.addScriptToEvaluateOnNewDocument", {{"source", source}, {"runImmediately", true}}});
+  for (const DocumentScript& script : documentScripts_) {
+    Json binding{{"name", script.binding}};
+    Json document{{"source", script.source}, {"runImmediately", true}};
+    if (!script.world.empty()) {
+      binding["executionContextName"] = script.world;
+      document["worldName"] = script.world;
+    }
+    commands.push_back({"Runtime.addBinding", std::move(binding)});
+    commands.push_back({"Page.addScriptToEvaluateOnNewDocument", std::move(document)});
   }
   // The session takes commands in order: the last answer means all are
   // done; any failure fails the setup.

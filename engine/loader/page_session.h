@@ -79,9 +79,11 @@ class PageSession {
   // What each page gets before it is handed out, in the order added: a
   // command, a binding with the script that uses it in every new document
   // before the document's own scripts, a pattern of requests the page's
-  // Fetch interception pauses.
+  // Fetch interception pauses. A script given a `world` runs in an isolated
+  // world of that name, and only that world has its binding: the page's own
+  // scripts can neither reach nor change it.
   void AddSetup(std::string method, Json params);
-  void AddDocumentScript(std::string binding, std::string source);
+  void AddDocumentScript(std::string binding, std::string source, std::string world = {});
   void AddFetchPattern(Json pattern);
 
   // Takes the attached session's events from now on.
@@ -127,7 +129,12 @@ class PageSession {
   std::int64_t lastId_ = 0;
   std::map<std::string, std::vector<std::shared_ptr<Entry>>> handlers_;
   std::vector<std::pair<std::string, Json>> setup_;
-  std::vector<std::pair<std::string, Json>> documentScripts_;
+  struct DocumentScript {
+    std::string binding;
+    std::string source;
+    std::string world;
+  };
+  std::vector<DocumentScript> documentScripts_;
   Json fetchPatterns_ = Json::array();
   int holds_ = 0;
   std::deque<std::pair<std::string, Json>> held_;

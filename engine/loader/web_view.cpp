@@ -47,6 +47,8 @@ WebView::WebView(ComPtr<Environment> environment)
       scriptDialogs_(session_, events_, [this] { return emulation_.values().defaultScriptDialogsEnabled; }),
       newWindows_(session_, events_, *environment_.Get()),
       windowClose_(session_, events_),
+      permissions_(session_, events_),
+      fullScreen_(session_, events_),
       capture_(session_),
       input_(session_, !environment_->windowed()),
       emulation_(session_, environment_->displayScale()),
@@ -247,7 +249,7 @@ HRESULT WebView::get_DocumentTitle(LPWSTR* title) { return CopyOut(navigation_.t
 
 HRESULT WebView::get_ContainsFullScreenElement(BOOL* containsFullScreenElement) {
   if (!containsFullScreenElement) return E_POINTER;
-  *containsFullScreenElement = FALSE;
+  *containsFullScreenElement = fullScreen_.contains() ? TRUE : FALSE;
   return S_OK;
 }
 

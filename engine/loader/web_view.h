@@ -28,6 +28,7 @@
 
 #include "engine/devtools/devtools_connection.h"
 #include "engine/loader/emulation.h"
+#include "engine/loader/full_screen.h"
 #include "engine/loader/host_devtools.h"
 #include "engine/loader/host_objects.h"
 #include "engine/loader/jpeg_frame.h"
@@ -39,6 +40,7 @@
 #include "engine/loader/page_health.h"
 #include "engine/loader/page_input.h"
 #include "engine/loader/page_session.h"
+#include "engine/loader/permissions.h"
 #include "engine/loader/script_dialogs.h"
 #include "engine/loader/web_messages.h"
 #include "engine/loader/window_close.h"
@@ -254,6 +256,8 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   ScriptDialogs scriptDialogs_;
   NewWindows newWindows_;
   WindowClose windowClose_;
+  Permissions permissions_;
+  FullScreen fullScreen_;
   PageCapture capture_;
   PageInput input_;
   Emulation emulation_;

@@ -44,15 +44,28 @@ struct ICoreWebView2NewWindowRequestedEventArgs : IUnknown {
   virtual HRESULT get_NewWindow(ICoreWebView2** newWindow) = 0;
 };
 
+// Holds an event's answer back until Complete: the engine reads the
+// arguments then, not when the handler returns.
+struct ICoreWebView2Deferral : IUnknown {
+  static constexpr GUID IID = "{4F1C9E52-7A3B-4D08-9C6E-2B57D0A1E3F4}"_guid;
+  using Inherited = IUnknown;
+
+  virtual HRESULT Complete() = 0;
+};
+
 struct ICoreWebView2PermissionRequestedEventArgs : IUnknown {
   static constexpr GUID IID = "{9959E835-B4A8-46C2-A421-D5C3F0811AF2}"_guid;
   using Inherited = IUnknown;
 
+  // The address of the document asking.
   virtual HRESULT get_Uri(LPWSTR* uri) = 0;
   virtual HRESULT get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* permissionKind) = 0;
   virtual HRESULT get_IsUserInitiated(BOOL* isUserInitiated) = 0;
+  // Default: the engine decides (it denies without asking anybody).
   virtual HRESULT get_State(COREWEBVIEW2_PERMISSION_STATE* state) = 0;
   virtual HRESULT put_State(COREWEBVIEW2_PERMISSION_STATE state) = 0;
+  // The page waits for the answer until the deferral completes.
+  virtual HRESULT GetDeferral(ICoreWebView2Deferral** deferral) = 0;
 };
 
 struct ICoreWebView2ProcessFailedEventArgs : IUnknown {

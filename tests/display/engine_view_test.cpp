@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "runtime/window/native_windows.h"
 #include "tests/display/engine_view_fixture.h"
@@ -40,6 +41,54 @@ TYPED_TEST(ShownBothWays, ThePageIsPaintedIntoTheHostWindowAndFollowsVisibility)
   ASSERT_EQ(this->controller_->put_IsVisible(TRUE), S_OK);
   EXPECT_TRUE(WaitLong([&] { return Near(ColourAt(window, 200, 150), 0xc03020); }))
       << std::hex << "pixel is " << ColourAt(window, 200, 150);
+}
+
+// Full screen is the host's to give: the page entering it on a person's
+// click is reported, and stays where it was, at the view's size.
+TYPED_TEST(ShownBothWays, APageGoingFullScreenIsReportedAndKeepsItsPlace) {
+  GdkWindow* window = this->ShownTopLevel(this->host_);
+  ASSERT_NE(window, nullptr);
+  this->site_.Page("/full.html",
+                   "<body style=\"margin:0;background:#3060c0\">"
+                   "<button id=\"go\" style=\"width:400px;height:300px;background:#3060c0;border:0\" "
+                   "onclick=\"document.body.requestFullscreen()\"></button></body>");
+  ASSERT_TRUE(this->Navigate(this->site_.Url("/full.html")));
+  std::vector<bool> changes;
+  EventRegistrationToken token;
+  ASSERT_EQ(this->webView_->add_ContainsFullScreenElementChanged(
+                MakeHandler<ICoreWebView2ContainsFullScreenElementChangedEventHandler>([&](ICoreWebView2* sender,
+                                                                                          IUnknown*) {
+                  BOOL contains = FALSE;
+                  sender->get_ContainsFullScreenElement(&contains);
+                  changes.push_back(contains != FALSE);
+                }).Get(),
+                &token),
+            S_OK);
+  ASSERT_TRUE(WaitLong([&] { return Near(ColourAt(window, 200, 150), 0x3060c0); }));
+  this->webView_->ExecuteScript(u"window.sizes = []; addEventListener('resize', () => "
+                                u"window.sizes.push(window.innerWidth + 'x' + window.innerHeight))",
+                                nullptr);
+  const std::uint64_t own = GetEmbeddedNativeWindow(this->View());
+
+  this->ClickView(POINT{200, 150});
+  ASSERT_TRUE(WaitLong([&] { return changes.size() == 1; })) << "entering full screen was not reported";
+  EXPECT_TRUE(changes[0]);
+  EXPECT_EQ(this->Eval(u"document.fullscreenElement === document.body"), "true");
+  PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(500));
+  EXPECT_EQ(this->Eval(u"[window.innerWidth, window.innerHeight].join()"), "\"400,300\"");
+  EXPECT_TRUE(Near(ColourAt(window, 200, 150), 0x3060c0)) << std::hex << ColourAt(window, 200, 150);
+  if (own != 0) {
+    const std::uint64_t view =
+        GDK_WINDOW_XID(gtk_layout_get_bin_window(GTK_LAYOUT(runtime::GtkClientWidget(this->View()))));
+    EXPECT_TRUE(WaitLong([&] { return XParentOf(own) == view && XSizeOf(own) == std::make_pair(400, 300); }))
+        << "the page's window left the view: " << XSizeOf(own).first << "x" << XSizeOf(own).second;
+  }
+
+  EXPECT_EQ(this->Eval(u"document.exitFullscreen(); 0"), "0");
+  ASSERT_TRUE(WaitLong([&] { return changes.size() == 2; })) << "leaving full screen was not reported";
+  EXPECT_FALSE(changes[1]);
+  EXPECT_EQ(this->Eval(u"window.sizes.filter(size => size !== '400x300').join()"), "\"\"")
+      << "sizes the page had: " << this->Eval(u"window.sizes.join()");
 }
 
 TEST_F(EngineView, ThePageHasAWindowOfItsOwnInTheViewMinimizedWhileTheViewIsHidden) {

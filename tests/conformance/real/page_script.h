@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "runtime/text/ustring.h"
 #include "tests/conformance/cases/engine_fixture.h"
 
@@ -49,6 +51,41 @@ inline std::string CallDevToolsMethod(ICoreWebView2* webView, const char16_t* me
   if (FAILED(hr)) return "call failed";
   if (!PumpUntil([&] { return answer->done; })) return "no answer";
   return answer->outcome;
+}
+
+// Calls a DevTools method on the host's own session and waits for the
+// answer: the result's JSON, or "failed:" and the error's.
+inline std::string CallHostMethod(ICoreWebView2* webView, const char16_t* method, const nlohmann::json& params) {
+  bool done = false;
+  std::string outcome;
+  const std::u16string text = runtime::FromUtf8(params.dump());
+  ComPtr<ICoreWebView2_2> second = ComPtr<ICoreWebView2>(webView).As<ICoreWebView2_2>();
+  if (!second) return "no such version";
+  const HRESULT hr = second->CallDevToolsProtocolMethod(
+      method, text.c_str(),
+      MakeHandler<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler>([&](HRESULT error, LPCWSTR json) {
+        done = true;
+        outcome = (FAILED(error) ? "failed:" : "") + runtime::ToUtf8(json ? json : u"");
+      }).Get());
+  if (FAILED(hr)) return "call failed";
+  if (!PumpUntil([&] { return done; })) return "no answer";
+  return outcome;
+}
+
+// The script's value once its promise settles, as JSON; "throws: " and the
+// error's text when it throws or its promise is rejected. `gesture`: run as
+// if the page's user had just clicked, as APIs that need one want.
+inline std::string Settle(ICoreWebView2* webView, const std::string& script, bool gesture = false) {
+  const std::string answer = CallHostMethod(
+      webView, u"Runtime.evaluate",
+      {{"expression", script}, {"awaitPromise", true}, {"returnByValue", true}, {"userGesture", gesture}});
+  const nlohmann::json result = nlohmann::json::parse(answer, nullptr, false);
+  if (!result.is_object()) return answer;
+  if (result.contains("exceptionDetails")) {
+    return "throws: " + result["exceptionDetails"].value("exception", nlohmann::json::object()).value(
+                            "description", std::string());
+  }
+  return result.value("result", nlohmann::json::object()).value("value", nlohmann::json()).dump();
 }
 
 }  // namespace conformance

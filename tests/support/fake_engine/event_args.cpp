@@ -79,7 +79,24 @@ HRESULT PermissionRequestedArgs::put_State(COREWEBVIEW2_PERMISSION_STATE value) 
       },
       value);
 }
+HRESULT PermissionRequestedArgs::GetDeferral(ICoreWebView2Deferral** value) {
+  return Run(FAKE_ARGS "GetDeferral", [&] {
+    if (!value) return E_POINTER;
+    ComPtr<Deferral> deferral(new Deferral(state()));
+    deferrals.push_back(deferral);
+    *value = deferral.Detach();
+    return S_OK;
+  });
+}
 #undef FAKE_ARGS
+
+HRESULT Deferral::Complete() {
+  return Run("ICoreWebView2Deferral::Complete", [&] {
+    if (completed) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    completed = true;
+    return S_OK;
+  });
+}
 
 HRESULT ProcessFailedArgs::get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* value) {
   return Run("ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind", [&] { return Out(value, kind); });

@@ -54,6 +54,15 @@ class NewWindowRequestedArgs final : public FakeObject<ICoreWebView2NewWindowReq
   ComPtr<ICoreWebView2> newWindow;
 };
 
+// A deferral the host took: the test sees whether it was completed.
+class Deferral final : public FakeObject<ICoreWebView2Deferral> {
+ public:
+  using FakeObject::FakeObject;
+  HRESULT Complete() override;
+
+  bool completed = false;
+};
+
 class PermissionRequestedArgs final : public FakeObject<ICoreWebView2PermissionRequestedEventArgs> {
  public:
   using FakeObject::FakeObject;
@@ -62,7 +71,10 @@ class PermissionRequestedArgs final : public FakeObject<ICoreWebView2PermissionR
   HRESULT get_IsUserInitiated(BOOL* isUserInitiated) override;
   HRESULT get_State(COREWEBVIEW2_PERMISSION_STATE* value) override;
   HRESULT put_State(COREWEBVIEW2_PERMISSION_STATE value) override;
+  HRESULT GetDeferral(ICoreWebView2Deferral** deferral) override;
 
+  // Every deferral taken, in order.
+  std::vector<ComPtr<Deferral>> deferrals;
   std::string uri;
   COREWEBVIEW2_PERMISSION_KIND kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
   BOOL isUserInitiated = TRUE;

@@ -110,6 +110,23 @@ TEST_F(FakeEngineEvents, HandlersWriteTheirAnswersBack) {
   EXPECT_EQ(controller->RaiseAcceleratorKeyPressed(COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, 0x41)->handled, FALSE);
 }
 
+TEST_F(FakeEngineEvents, APermissionAnswerCanBeDeferred) {
+  ComPtr<ICoreWebView2Deferral> deferral;
+  EventRegistrationToken token;
+  webView->add_PermissionRequested(MakeHandler<ICoreWebView2PermissionRequestedEventHandler>(
+                                       [&](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
+                                         EXPECT_EQ(args->GetDeferral(deferral.ReleaseAndGetAddressOf()), S_OK);
+                                       })
+                                       .Get(),
+                                   &token);
+  auto args = webView->RaisePermissionRequested("http://a/", COREWEBVIEW2_PERMISSION_KIND_CAMERA);
+  ASSERT_EQ(args->deferrals.size(), 1u);
+  EXPECT_FALSE(args->deferrals[0]->completed);
+  EXPECT_EQ(deferral->Complete(), S_OK);
+  EXPECT_TRUE(args->deferrals[0]->completed);
+  EXPECT_EQ(deferral->Complete(), HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
+}
+
 TEST_F(FakeEngineEvents, ValueEventsReportWhatTheTestGave) {
   std::string source, json;
   COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
