@@ -41,13 +41,15 @@ WebView::WebView(ComPtr<Environment> environment)
       connection_(environment_->connection()),
       events_(static_cast<ICoreWebView2*>(this)),
       session_(connection_, static_cast<ICoreWebView2*>(this)),
-      navigation_(session_, events_),
-      hostObjects_(session_),
+      fetch_(session_),
+      navigation_(session_, events_, fetch_),
+      hostObjects_(session_, fetch_),
+      resourceFilters_(events_, fetch_),
       webMessages_(session_, events_, [this] { return navigation_.source(); }),
       scriptDialogs_(session_, events_, [this] { return emulation_.values().defaultScriptDialogsEnabled; }),
       capture_(session_),
       input_(session_, !environment_->windowed()),
-      emulation_(session_, environment_->displayScale()),
+      emulation_(session_, environment_->displayScale(), environment_->windowed()),
       crashed_(session_.On("Inspector.targetCrashed", [this](const Json&) {
         ComPtr<ProcessFailedArgs> args(new ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED));
         events_.processFailed.Raise(events_.sender, args.Get());
@@ -133,8 +135,8 @@ void WebView::Send(const std::string& method, Json params, std::function<void(co
   session_.Send(method, std::move(params), std::move(done));
 }
 
-void WebView::SetViewport(int width, int height, int scale) {
-  if (SUCCEEDED(Usable())) emulation_.SetViewport(width, height, scale);
+void WebView::SetViewport(int width, int height, int scale, double zoom) {
+  if (SUCCEEDED(Usable())) emulation_.SetViewport(width, height, scale, zoom);
 }
 
 void WebView::SetScriptEnabled(bool enabled) { emulation_.SetScriptEnabled(enabled, SUCCEEDED(Usable())); }
@@ -290,7 +292,25 @@ HRESULT WebView::PostWebMessageAsString(LPCWSTR webMessageAsString) {
   }
 }
 
-HRESULT WebView::AddWebResourceRequestedFilter(LPCWSTR, COREWEBVIEW2_WEB_RESOURCE_CONTEXT) { return E_NOTIMPL; }
+HRESULT WebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) {
+  if (!uri) return E_INVALIDARG;
+  if (closed_) return kNotUsable;
+  try {
+    return resourceFilters_.Add(Utf8(uri), resourceContext);
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT WebView::RemoveWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) {
+  if (!uri) return E_INVALIDARG;
+  if (closed_) return kNotUsable;
+  try {
+    return resourceFilters_.Remove(Utf8(uri), resourceContext);
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
 
 HRESULT WebView::ExecuteScript(LPCWSTR javaScript, ICoreWebView2ExecuteScriptCompletedHandler* handler) {
   if (!javaScript) return E_POINTER;

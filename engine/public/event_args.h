@@ -91,11 +91,29 @@ struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {
   virtual HRESULT TryGetWebMessageAsString(LPWSTR* webMessageAsString) = 0;
 };
 
+// Lets a handler answer after it has returned: the engine waits for
+// Complete, or for the deferral's last release.
+struct ICoreWebView2Deferral : IUnknown {
+  static constexpr GUID IID = "{3C1A5DA0-9E22-431C-A455-16EF21C9F065}"_guid;
+  using Inherited = IUnknown;
+
+  virtual HRESULT Complete() = 0;
+};
+
+// A request of the page's that matches one of the host's filters
+// (AddWebResourceRequestedFilter). Left without a response, it goes on
+// unchanged but for the headers the host set on it.
 struct ICoreWebView2WebResourceRequestedEventArgs : IUnknown {
   static constexpr GUID IID = "{2A7922F0-A1A7-454D-ABCA-2E9D89BBBA95}"_guid;
   using Inherited = IUnknown;
 
   virtual HRESULT get_Request(ICoreWebView2WebResourceRequest** request) = 0;
+  // The page gets this instead of asking the network; only responses made by
+  // the environment's CreateWebResourceResponse are taken (else E_INVALIDARG).
+  virtual HRESULT get_Response(ICoreWebView2WebResourceResponse** response) = 0;
+  virtual HRESULT put_Response(ICoreWebView2WebResourceResponse* response) = 0;
+  // The request waits until the deferral completes (once).
+  virtual HRESULT GetDeferral(ICoreWebView2Deferral** deferral) = 0;
   virtual HRESULT get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) = 0;
 };
 
