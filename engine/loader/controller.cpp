@@ -1,6 +1,8 @@
 #include "engine/loader/controller.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <string_view>
 
 #include "engine/loader/event_args.h"
@@ -10,6 +12,31 @@
 #include "runtime/window/native_windows.h"
 
 namespace engine::loader {
+
+namespace {
+
+constexpr double kMinZoom = 0.25;
+constexpr double kMaxZoom = 5.0;
+// The steps a person zooms through, as browsers offer them.
+constexpr double kZoomSteps[] = {0.25, 1.0 / 3, 0.5, 2.0 / 3, 0.75, 0.8, 0.9, 1.0, 1.1,
+                                 1.25, 1.5,     1.75, 2.0,    2.5,  3.0, 4.0, 5.0};
+
+double NextZoomStep(double zoom, int step) {
+  // A zoom the host put between two steps goes to the nearer one's side.
+  constexpr double kSame = 1e-6;
+  if (step > 0) {
+    for (const double candidate : kZoomSteps) {
+      if (candidate > zoom + kSame) return candidate;
+    }
+    return kMaxZoom;
+  }
+  for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it) {
+    if (*it < zoom - kSame) return *it;
+  }
+  return kMinZoom;
+}
+
+}  // namespace
 
 Controller::Controller(ComPtr<WebView> view, HWND parentWindow) : view_(std::move(view)), parent_(parentWindow) {
   view_->SetCursorHandler([this](const std::string& name) {
@@ -24,6 +51,7 @@ void Controller::OpenWindow() {
     view_->DispatchInput(method, std::move(params));
   };
   callbacks.accelerator = [this](bool down, UINT key) { return AcceleratorKey(down, key); };
+  callbacks.zoom = [this](int step) { ZoomStep(step); };
   callbacks.gotFocus = [this] { GotFocus(); };
   callbacks.lostFocus = [this] { LostFocus(); };
   auto window = std::make_unique<ViewWindow>(parent_, bounds_, visible_, std::move(callbacks));
@@ -42,11 +70,31 @@ int Controller::DisplayScale() const {
 void Controller::UpdateViewport() {
   const PixelSize size{bounds_.Width(), bounds_.Height()};
   const int scale = DisplayScale();
-  if (size.width == viewportSize_.width && size.height == viewportSize_.height && scale == viewportScale_) return;
+  if (size.width == viewportSize_.width && size.height == viewportSize_.height && scale == viewportScale_ &&
+      zoom_ == viewportZoom_) {
+    return;
+  }
   viewportSize_ = size;
   viewportScale_ = scale;
-  view_->SetViewport(size.width, size.height, scale);
+  viewportZoom_ = zoom_;
+  view_->SetViewport(size.width, size.height, scale, zoom_);
 }
+
+void Controller::SetZoom(double zoom) {
+  zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+  if (closed_ || zoom == zoom_) return;
+  zoom_ = zoom;
+  UpdateViewport();
+  // Raised from the message loop, as the focus events are: the host may be
+  // in the middle of a call of its own (put_ZoomFactor, a key's handling).
+  runtime::PostTask(GetCurrentThreadId(), KeepWhileRunning(this, lifetime_, [this] {
+    if (closed_) return;
+    ComPtr<EmptyArgs> args(new EmptyArgs());
+    zoomFactorChanged_.Raise(static_cast<ICoreWebView2Controller*>(this), static_cast<IUnknown*>(args.Get()));
+  }));
+}
+
+void Controller::ZoomStep(int step) { SetZoom(step == 0 ? 1.0 : NextZoomStep(zoom_, step)); }
 
 void Controller::UpdateFrames() {
   // A page in a window of its own draws there while it is shown.
@@ -68,7 +116,14 @@ void Controller::UpdateFrames() {
     view_->StartFrames(
         size.width, size.height,
         [this](const Frame& frame) {
-          if (window_) BlitWindowPixels(window_->Handle(), frame.pixels.data(), frame.width, frame.height, frame.width);
+          if (!window_) return;
+          // A zoomed page's frames come at its CSS size: stretched over the window.
+          if (zoom_ != 1.0 && (frame.width != framesSize_.width || frame.height != framesSize_.height)) {
+            const Frame scaled = ScaleFrame(frame, framesSize_.width, framesSize_.height);
+            BlitWindowPixels(window_->Handle(), scaled.pixels.data(), scaled.width, scaled.height, scaled.width);
+            return;
+          }
+          BlitWindowPixels(window_->Handle(), frame.pixels.data(), frame.width, frame.height, frame.width);
         },
         catchUp);
   } else if (!wanted && framesFlowing_) {
@@ -158,6 +213,19 @@ HRESULT Controller::put_Bounds(RECT bounds) {
   if (window_) window_->SetBounds(bounds);
   UpdateViewport();
   UpdateFrames();
+  return S_OK;
+}
+
+HRESULT Controller::get_ZoomFactor(double* zoomFactor) {
+  if (!zoomFactor) return E_POINTER;
+  *zoomFactor = zoom_;
+  return S_OK;
+}
+
+HRESULT Controller::put_ZoomFactor(double zoomFactor) {
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  if (!std::isfinite(zoomFactor) || zoomFactor <= 0) return E_INVALIDARG;
+  SetZoom(zoomFactor);
   return S_OK;
 }
 

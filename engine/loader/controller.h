@@ -3,7 +3,10 @@
 // window sits inside the parent window (a record only while headless): it
 // follows the bounds (which also set the page's viewport), the visibility
 // and the parent, takes the keyboard focus, and passes mouse and keyboard
-// input to the page. Releasing the last reference closes the view.
+// input to the page. The zoom is the page's layout at a larger or smaller
+// scale, as a browser's zoom: the viewport is the view's size divided by it,
+// drawn at the display's scale times it. Releasing the last reference
+// closes the view.
 
 #include <memory>
 
@@ -30,6 +33,8 @@ class Controller final : public runtime::ComObject<ICoreWebView2Controller4> {
   HRESULT put_IsVisible(BOOL isVisible) override;
   HRESULT get_Bounds(RECT* bounds) override;
   HRESULT put_Bounds(RECT bounds) override;
+  HRESULT get_ZoomFactor(double* zoomFactor) override;
+  HRESULT put_ZoomFactor(double zoomFactor) override;
   HRESULT get_ParentWindow(HWND* parentWindow) override;
   HRESULT put_ParentWindow(HWND parentWindow) override;
   // Gives the view the keyboard focus; GotFocus follows from the message loop.
@@ -66,6 +71,10 @@ class Controller final : public runtime::ComObject<ICoreWebView2Controller4> {
   void GotFocus();
   void LostFocus();
   bool AcceleratorKey(bool down, UINT key);
+  // Applies the zoom, and tells the host from the message loop when it changed.
+  void SetZoom(double zoom);
+  // A browser's zoom step from the person: +1 larger, -1 smaller, 0 back to 1.
+  void ZoomStep(int step);
 
   ComPtr<WebView> view_;
   HWND parent_;
@@ -77,6 +86,8 @@ class Controller final : public runtime::ComObject<ICoreWebView2Controller4> {
   PixelSize framesSize_{};  // display pixels
   PixelSize viewportSize_{};  // CSS pixels
   int viewportScale_ = 1;
+  double zoom_ = 1.0;
+  double viewportZoom_ = 1.0;
   bool closed_ = false;
   int handlingKeys_ = 0;  // AcceleratorKeyPressed handlers running
   std::unique_ptr<ViewWindow> window_;

@@ -20,15 +20,19 @@ class Emulation {
     bool defaultScriptDialogsEnabled = true;
   };
 
-  // `displayScale`: the scale the browser was started at.
-  Emulation(PageSession& session, int displayScale);
+  // `displayScale`: the scale the browser was started at; `ownWindow`: the
+  // page draws into a window of its own (browser_window.cpp), not frames.
+  Emulation(PageSession& session, int displayScale, bool ownWindow);
   Emulation(const Emulation&) = delete;
   Emulation& operator=(const Emulation&) = delete;
 
   Values& values() { return values_; }
   // The page's size in CSS pixels, drawn at `scale` display pixels each;
-  // none given, the page takes its window's.
-  void SetViewport(int width, int height, int scale);
+  // none given, the page takes its window's. At a `zoom` other than 1 the
+  // page is laid out in a viewport that much smaller (or larger) and drawn
+  // that much larger, filling the same pixels, as a browser's zoom does; it
+  // needs a size.
+  void SetViewport(int width, int height, int scale, double zoom);
   void SetScriptEnabled(bool enabled, bool send);
   void SetUserAgent(const std::string& userAgent, bool send);
   const std::optional<std::string>& userAgent() const { return userAgent_; }
@@ -36,6 +40,7 @@ class Emulation {
  private:
   PageSession& session_;
   int displayScale_;
+  bool ownWindow_;
   Values values_;
   std::optional<std::string> userAgent_;
 };

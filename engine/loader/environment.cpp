@@ -13,6 +13,7 @@
 #include "engine/loader/pending_creations.h"
 #include "engine/loader/version_check.h"
 #include "engine/loader/web_resource_request.h"
+#include "engine/loader/web_resource_response.h"
 #include "engine/loader/web_view.h"
 #include "runtime/com/task_memory.h"
 #include "runtime/window/messages.h"
@@ -261,6 +262,11 @@ HRESULT Environment::get_BrowserVersionString(LPWSTR* versionInfo) {
   } catch (...) {
     return E_FAIL;
   }
+}
+
+HRESULT Environment::CreateWebResourceResponse(IStream* content, int statusCode, LPCWSTR reasonPhrase,
+                                               LPCWSTR headers, ICoreWebView2WebResourceResponse** response) {
+  return MakeWebResourceResponse(content, statusCode, reasonPhrase, headers, response);
 }
 
 HRESULT Environment::CreateWebResourceRequest(LPCWSTR uri, LPCWSTR method, IStream* postData, LPCWSTR headers,

@@ -55,6 +55,8 @@ class Environment final : public runtime::ComObject<ICoreWebView2Environment7> {
   HRESULT CreateCoreWebView2Controller(HWND parentWindow,
                                        ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
   HRESULT get_BrowserVersionString(LPWSTR* versionInfo) override;
+  HRESULT CreateWebResourceResponse(IStream* content, int statusCode, LPCWSTR reasonPhrase, LPCWSTR headers,
+                                    ICoreWebView2WebResourceResponse** response) override;
   // ICoreWebView2Environment2
   HRESULT CreateWebResourceRequest(LPCWSTR uri, LPCWSTR method, IStream* postData, LPCWSTR headers,
                                    ICoreWebView2WebResourceRequest** request) override;

@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/loader/base64.h"
 #include "engine/loader/host_object_scripts.h"
 #include "runtime/com/bstr_block.h"
 #include "runtime/com/task_memory.h"
@@ -100,12 +99,13 @@ bool IsInt32(std::int64_t value) {
 
 }  // namespace
 
-HostObjects::HostObjects(PageSession& session)
+HostObjects::HostObjects(PageSession& session, FetchInterception& fetch)
     : session_(session),
       contexts_(session.On("Runtime.executionContextCreated", [this](const Json& params) { OnContextCreated(params); })),
-      calls_(session.OnBinding(kHostObjectBinding, [this](const Json& params) { OnBindingCalled(params); })),
-      requests_(session.On("Fetch.requestPaused", [this](const Json& params) { OnRequestPaused(params); })) {
+      calls_(session.OnBinding(kHostObjectBinding, [this](const Json& params) { OnBindingCalled(params); })) {
   session.AddFetchPattern({{"urlPattern", kHostObjectUrlPattern}, {"requestStage", "Request"}});
+  fetch.SetStage(FetchInterception::Stage::HostObjects,
+                 [this](const std::shared_ptr<PausedRequest>& request) { OnRequestPaused(*request); });
   session.AddDocumentScript(kHostObjectBinding, HostObjectProxyScript());
 }
 
@@ -207,32 +207,20 @@ void HostObjects::OnBindingCalled(const Json& params) {
          {"returnByValue", true}});
 }
 
-void HostObjects::OnRequestPaused(const Json& params) {
-  const Json request = params.value("request", Json::object());
-  if (params.value("resourceType", std::string()) == "Document" ||
-      !IsReservedAddress(request.value("url", std::string()) + request.value("urlFragment", std::string()))) {
-    return;
-  }
-  const std::string topFrameId = session_.targetId();
-  const std::string requestId = params.value("requestId", std::string());
+void HostObjects::OnRequestPaused(PausedRequest& paused) {
+  if (paused.isDocument() || !IsReservedAddress(paused.url())) return;
+  const Json& request = paused.request();
   const auto refuse = [&](int status, const std::string& error) {
-    Fulfill(requestId, status, {{"ok", false}, {"error", error}});
+    Fulfill(paused, status, {{"ok", false}, {"error", error}});
   };
-  if (params.value("frameId", std::string()) != topFrameId) {
+  if (paused.frameId() != session_.targetId()) {
     return refuse(403, "only the top document reaches host objects");
   }
   if (request.value("url", std::string()) != std::string(kHostObjectOrigin) + "/call") {
     return refuse(404, "no such address");
   }
   if (request.value("method", std::string()) != "POST") return refuse(405, "host object calls are posted");
-  std::string body = request.value("postData", std::string());
-  if (body.empty()) {
-    for (const Json& entry : request.value("postDataEntries", Json::array())) {
-      const auto bytes = DecodeBase64(entry.value("bytes", std::string()));
-      if (bytes) body += *bytes;
-    }
-  }
-  const Json message = Json::parse(body, nullptr, false);
+  const Json message = Json::parse(paused.body(), nullptr, false);
   if (!message.is_object()) return refuse(400, "a host object call is a JSON object");
   std::string error;
   if (!Target(message.value("target", Json::object()), &error)) return refuse(404, error);
@@ -243,21 +231,17 @@ void HostObjects::OnRequestPaused(const Json& params) {
   if (outcome.method) reply["method"] = true;
   if (outcome.ok && !outcome.method) reply["value"] = outcome.value;
   if (!outcome.ok) reply["error"] = outcome.error;
-  Fulfill(requestId, 200, reply);
+  Fulfill(paused, 200, reply);
 }
 
-void HostObjects::Fulfill(const std::string& requestId, int status, const Json& body) {
+void HostObjects::Fulfill(PausedRequest& request, int status, const Json& body) {
   const Json headers = Json::array({
       {{"name", "Content-Type"}, {"value", "application/json; charset=utf-8"}},
       {{"name", "Cache-Control"}, {"value", "no-store"}},
       // Documents of any origin (a data address is opaque) read the answer.
       {{"name", "Access-Control-Allow-Origin"}, {"value", "*"}},
   });
-  session_.Send("Fetch.fulfillRequest",
-        {{"requestId", requestId},
-         {"responseCode", status},
-         {"responseHeaders", headers},
-         {"body", EncodeBase64(body.dump(-1, ' ', false, Json::error_handler_t::replace))}});
+  request.Fulfill(status, {}, headers, body.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 ComPtr<IDispatch> HostObjects::Target(const Json& target, std::string* error, std::u16string* root) const {

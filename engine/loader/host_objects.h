@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/loader/fetch_interception.h"
 #include "engine/loader/lifetime.h"
 #include "engine/loader/page_session.h"
 #include "runtime/com/automation.h"
@@ -33,7 +34,7 @@ class HostObjects {
 
   // Registers the proxies' script, binding and reserved address with the
   // page's session.
-  explicit HostObjects(PageSession& session);
+  HostObjects(PageSession& session, FetchInterception& fetch);
   HostObjects(const HostObjects&) = delete;
   HostObjects& operator=(const HostObjects&) = delete;
   ~HostObjects();
@@ -46,10 +47,10 @@ class HostObjects {
   // True for addresses this class answers (any request to the reserved origin).
   static bool IsReservedAddress(std::string_view url);
 
-  // Fetch.requestPaused for a reserved address; every such request but a
-  // document's is answered here and none continues. Documents sent there
-  // are the navigation's to refuse.
-  void OnRequestPaused(const Json& params);
+  // The page's Fetch interception after navigation: every request to the
+  // reserved address but a document's is answered here and none continues.
+  // Documents sent there are the navigation's to refuse.
+  void OnRequestPaused(PausedRequest& request);
 
  private:
   struct Outcome;
@@ -65,7 +66,7 @@ class HostObjects {
   void OnContextCreated(const Json& params);
   // Runtime.bindingCalled for kHostObjectBinding.
   void OnBindingCalled(const Json& params);
-  void Fulfill(const std::string& requestId, int status, const Json& body);
+  static void Fulfill(PausedRequest& request, int status, const Json& body);
 
   PageSession& session_;
   std::map<std::u16string, ComPtr<IDispatch>> named_;
@@ -81,7 +82,7 @@ class HostObjects {
   int topContextId_ = 0;
   // A host's Invoke may end the view; work after one checks this first.
   Lifetime lifetime_;
-  PageSession::Registration contexts_, calls_, requests_;
+  PageSession::Registration contexts_, calls_;
 };
 
 }  // namespace engine::loader

@@ -1,5 +1,7 @@
 #include "engine/loader/jpeg_frame.h"
 
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <utility>
@@ -75,6 +77,44 @@ bool DecodeJpegFrame(std::string_view bytes, Frame* frame) {
   jpeg_destroy_decompress(&decoder.info);
   if (decoded) *frame = std::move(decoder.frame);
   return decoded;
+}
+
+Frame ScaleFrame(const Frame& frame, int width, int height) {
+  Frame scaled;
+  if (frame.width <= 0 || frame.height <= 0 || width <= 0 || height <= 0) return scaled;
+  scaled.width = width;
+  scaled.height = height;
+  scaled.pixels.resize(static_cast<std::size_t>(width) * height);
+  // Each target pixel's centre mapped into the source, mixed from the four
+  // source pixels around it.
+  const auto source = [&](int x, int y) {
+    x = std::clamp(x, 0, frame.width - 1);
+    y = std::clamp(y, 0, frame.height - 1);
+    return frame.pixels[static_cast<std::size_t>(y) * frame.width + x];
+  };
+  const double stepX = static_cast<double>(frame.width) / width;
+  const double stepY = static_cast<double>(frame.height) / height;
+  for (int y = 0; y < height; ++y) {
+    const double sy = (y + 0.5) * stepY - 0.5;
+    const int y0 = static_cast<int>(std::floor(sy));
+    const double fy = sy - y0;
+    for (int x = 0; x < width; ++x) {
+      const double sx = (x + 0.5) * stepX - 0.5;
+      const int x0 = static_cast<int>(std::floor(sx));
+      const double fx = sx - x0;
+      const std::uint32_t corners[4] = {source(x0, y0), source(x0 + 1, y0), source(x0, y0 + 1),
+                                        source(x0 + 1, y0 + 1)};
+      const double weights[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+      std::uint32_t mixed = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        double channel = 0;
+        for (int i = 0; i < 4; ++i) channel += weights[i] * ((corners[i] >> shift) & 0xFF);
+        mixed |= static_cast<std::uint32_t>(std::lround(channel)) << shift;
+      }
+      scaled.pixels[static_cast<std::size_t>(y) * width + x] = mixed;
+    }
+  }
+  return scaled;
 }
 
 }  // namespace engine::loader

@@ -16,4 +16,8 @@ struct Frame {
 // False (and the frame untouched) when the bytes are not a JPEG image.
 bool DecodeJpegFrame(std::string_view bytes, Frame* frame);
 
+// The frame stretched to width x height (bilinear): a zoomed page's frames
+// come at its CSS size, smaller or larger than the window they fill.
+Frame ScaleFrame(const Frame& frame, int width, int height);
+
 }  // namespace engine::loader

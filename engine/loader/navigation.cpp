@@ -25,12 +25,12 @@ std::string WithFragment(const nlohmann::json& holder) {
 
 }  // namespace
 
-Navigation::Navigation(PageSession& session, PageEvents& events) : session_(session), events_(events) {
+Navigation::Navigation(PageSession& session, PageEvents& events, FetchInterception& fetch)
+    : session_(session), events_(events) {
   const auto on = [this](const char* method, void (Navigation::*handler)(const Json&)) {
     registrations_.push_back(session_.On(method, [this, handler](const Json& params) { (this->*handler)(params); }));
   };
   on("Page.frameStartedNavigating", &Navigation::OnFrameStartedNavigating);
-  on("Fetch.requestPaused", &Navigation::OnRequestPaused);
   on("Network.responseReceived", &Navigation::OnResponseReceived);
   on("Network.loadingFailed", &Navigation::OnLoadingFailed);
   on("Page.frameNavigated", &Navigation::OnFrameNavigated);
@@ -43,6 +43,8 @@ Navigation::Navigation(PageSession& session, PageEvents& events) : session_(sess
   // Documents wait for NavigationStarting.
   session_.AddFetchPattern({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}});
   session_.AddDocumentScript(kTitleBinding, TitleObserverScript());
+  fetch.SetStage(FetchInterception::Stage::Navigation,
+                 [this](const std::shared_ptr<PausedRequest>& request) { OnRequestPaused(*request); });
 }
 
 void Navigation::Navigate(const std::string& address) {
@@ -128,25 +130,16 @@ void Navigation::OnFrameStartedNavigating(const Json& params) {
   }
 }
 
-void Navigation::OnRequestPaused(const Json& params) {
-  const std::string requestId = params.value("requestId", std::string());
-  const Json& request = params.contains("request") ? params["request"] : Json::object();
-  const std::string url = WithFragment(request);
-  const std::string frameId = params.value("frameId", std::string());
-  const bool document = params.value("resourceType", std::string()) == "Document";
-  // Requests to the host objects' address are answered by them, whoever
-  // asks; a document sent there still raises NavigationStarting, then fails
-  // below, so nothing there ever reaches the network.
-  if (!document && HostObjects::IsReservedAddress(url)) return;
-  if (!document) {
-    session_.Send("Fetch.continueRequest", {{"requestId", requestId}});
-    return;
-  }
+void Navigation::OnRequestPaused(PausedRequest& paused) {
+  // Other requests are the later stages' to answer.
+  if (!paused.isDocument()) return;
+  const std::string& url = paused.url();
+  const std::string& frameId = paused.frameId();
   bool cancel = false;
   if (frameId == topFrame()) {
     if (!state_.main || state_.main->completed) {
       state_.main = FrameNavigation{};
-      state_.main->loaderId = params.value("networkId", std::string());
+      state_.main->loaderId = paused.params().value("networkId", std::string());
     }
     FrameNavigation& main = *state_.main;
     // A redirect raises NavigationStarting again, for its new address.
@@ -165,22 +158,16 @@ void Navigation::OnRequestPaused(const Json& params) {
     }
   }
   if (session_.closed()) return;
-  if (cancel) {
-    session_.Send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "Aborted"}});
-    return;
-  }
-  if (HostObjects::IsReservedAddress(url)) {
-    session_.Send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "BlockedByClient"}});
-    return;
-  }
-  Json next{{"requestId", requestId}};
+  if (cancel) return paused.Fail("Aborted");
+  // Nothing sent to the host objects' address ever reaches the network.
+  if (HostObjects::IsReservedAddress(url)) return paused.Fail("BlockedByClient");
   if (frameId == topFrame() && state_.pendingRequest) {
     const ComPtr<WebResourceRequest> custom = std::move(state_.pendingRequest);
+    Json& next = paused.continuation();
     next["method"] = custom->method();
     if (!custom->body().empty()) next["postData"] = EncodeBase64(custom->body());
-    next["headers"] = MergedHeaders(request.value("headers", Json::object()), custom->headers());
+    next["headers"] = MergedHeaders(paused.request().value("headers", Json::object()), custom->headers());
   }
-  session_.Send("Fetch.continueRequest", std::move(next));
 }
 
 void Navigation::OnResponseReceived(const Json& params) {

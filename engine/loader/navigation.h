@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/loader/fetch_interception.h"
 #include "engine/loader/navigation_state.h"
 #include "engine/loader/web_resource_request.h"
 #include "engine/loader/page_events.h"
@@ -24,7 +25,7 @@ class Navigation {
   using Json = nlohmann::json;
   using Response = PageSession::Response;
 
-  Navigation(PageSession& session, PageEvents& events);
+  Navigation(PageSession& session, PageEvents& events, FetchInterception& fetch);
   Navigation(const Navigation&) = delete;
   Navigation& operator=(const Navigation&) = delete;
 
@@ -44,7 +45,9 @@ class Navigation {
 
  private:
   void OnFrameStartedNavigating(const Json& params);
-  void OnRequestPaused(const Json& params);
+  // The first stage of the page's Fetch interception: a document goes ahead
+  // only once the host has let it.
+  void OnRequestPaused(PausedRequest& request);
   void OnResponseReceived(const Json& params);
   void OnLoadingFailed(const Json& params);
   void OnFrameNavigated(const Json& params);

@@ -72,6 +72,22 @@ void PageSession::AddDocumentScript(std::string binding, std::string source, std
 
 void PageSession::AddFetchPattern(Json pattern) { fetchPatterns_.push_back(std::move(pattern)); }
 
+void PageSession::SetLiveFetchPatterns(Json patterns) {
+  if (patterns == liveFetchPatterns_) return;
+  const bool hadAny = !fetchPatterns_.empty() || !liveFetchPatterns_.empty();
+  liveFetchPatterns_ = std::move(patterns);
+  if (!setupSent_ || closed_) return;
+  if (auto enable = FetchEnable()) return Send(enable->first, std::move(enable->second));
+  if (hadAny) Send("Fetch.disable", Json::object());
+}
+
+std::optional<std::pair<std::string, PageSession::Json>> PageSession::FetchEnable() const {
+  Json patterns = fetchPatterns_;
+  for (const Json& pattern : liveFetchPatterns_) patterns.push_back(pattern);
+  if (patterns.empty()) return std::nullopt;
+  return std::make_pair(std::string("Fetch.enable"), Json{{"patterns", std::move(patterns)}});
+}
+
 void PageSession::Attach(std::string targetId, std::string sessionId) {
   targetId_ = std::move(targetId);
   sessionId_ = std::move(sessionId);
@@ -88,7 +104,8 @@ void PageSession::RunSetup(std::function<void(HRESULT)> done) {
                                                          {"Runtime.enable", Json::object()}};
   commands.insert(commands.end(), setup_.begin(), setup_.end());
   // One Fetch.enable: each replaces the patterns of the one before.
-  if (!fetchPatterns_.empty()) commands.push_back({"Fetch.enable", {{"patterns", fetchPatterns_}}});
+  if (auto enable = FetchEnable()) commands.push_back(std::move(*enable));
+  setupSent_ = true;
   for (const DocumentScript& script : documentScripts_) {
     Json binding{{"name", script.binding}};
     Json document{{"source", script.source}, {"runImmediately", true}};

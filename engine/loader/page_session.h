@@ -85,6 +85,9 @@ class PageSession {
   void AddSetup(std::string method, Json params);
   void AddDocumentScript(std::string binding, std::string source, std::string world = {});
   void AddFetchPattern(Json pattern);
+  // Patterns paused besides those, in place of the last ones given; sent at
+  // once when the page is set up already.
+  void SetLiveFetchPatterns(Json patterns);
 
   // Takes the attached session's events from now on.
   void Attach(std::string targetId, std::string sessionId);
@@ -119,6 +122,9 @@ class PageSession {
   void OnEvent(const std::string& method, const Json& params);
   void Dispatch(const std::string& method, const Json& params);
   void ReleaseHeld();
+  // Fetch.enable with every pattern; nothing when there is none (an empty
+  // list would pause every request).
+  std::optional<std::pair<std::string, Json>> FetchEnable() const;
 
   engine::devtools::DevToolsConnection* connection_;
   IUnknown* owner_;
@@ -136,6 +142,8 @@ class PageSession {
   };
   std::vector<DocumentScript> documentScripts_;
   Json fetchPatterns_ = Json::array();
+  Json liveFetchPatterns_ = Json::array();
+  bool setupSent_ = false;
   int holds_ = 0;
   std::deque<std::pair<std::string, Json>> held_;
   std::set<std::string> atOnce_;

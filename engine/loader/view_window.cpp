@@ -1,5 +1,7 @@
 #include "engine/loader/view_window.h"
 
+#include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "engine/loader/key_names.h"
@@ -36,6 +38,24 @@ constexpr ButtonMessage kButtonMessages[] = {
 bool IsAccelerator(UINT key, bool control, bool alt) {
   if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU) return false;
   return control || alt || (key >= VK_F1 && key <= VK_F24) || key == VK_ESCAPE;
+}
+
+// A zoom key's step with Control held: +1 larger, -1 smaller, 0 the page's
+// own size; nullopt for other keys.
+std::optional<int> ZoomStepOf(UINT key) {
+  switch (key) {
+    case VK_OEM_PLUS:
+    case VK_ADD:
+      return 1;
+    case VK_OEM_MINUS:
+    case VK_SUBTRACT:
+      return -1;
+    case '0':
+    case VK_NUMPAD0:
+      return 0;
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -97,7 +117,19 @@ void ViewWindow::Key(UINT message, WPARAM wParam, LPARAM lParam) {
   if (key == VK_SHIFT) shift_ = down;
   if (key == VK_CONTROL) control_ = down;
   if (key == VK_MENU) alt_ = down;
+  const bool zoomKeyReleased = !down && zoomKey_ != 0 && key == zoomKey_;
+  if (zoomKeyReleased) zoomKey_ = 0;
   if (IsAccelerator(key, control_, alt_) && callbacks_.accelerator && callbacks_.accelerator(down, key)) return;
+  // The host had the key first; left to the engine, Control with a zoom
+  // key zooms, and the page sees neither its press nor its release.
+  if (zoomKeyReleased) return;
+  if (down && control_ && !alt_ && callbacks_.zoom) {
+    if (const std::optional<int> step = ZoomStepOf(key)) {
+      zoomKey_ = key;
+      callbacks_.zoom(*step);
+      return;
+    }
+  }
   if (!callbacks_.input) return;
   nlohmann::json params{{"type", down ? "rawKeyDown" : "keyUp"},
                         {"windowsVirtualKeyCode", key},
@@ -111,6 +143,38 @@ void ViewWindow::Key(UINT message, WPARAM wParam, LPARAM lParam) {
   callbacks_.input("Input.dispatchKeyEvent", std::move(params));
 }
 
+void ViewWindow::Wheel(UINT message, WPARAM wParam, LPARAM lParam) {
+  const int delta = static_cast<std::int16_t>((wParam >> 16) & 0xFFFF);
+  // Control turns the upright wheel into zoom, a step a notch (a fine
+  // wheel's small turns add up to one), as browsers do.
+  if (message == WM_MOUSEWHEEL && (wParam & MK_CONTROL) && callbacks_.zoom) {
+    if ((zoomWheel_ > 0) != (delta > 0)) zoomWheel_ = 0;  // turned back: start again
+    zoomWheel_ += delta;
+    while (std::abs(zoomWheel_) >= WHEEL_DELTA) {
+      const int step = zoomWheel_ > 0 ? 1 : -1;
+      zoomWheel_ -= step * WHEEL_DELTA;
+      callbacks_.zoom(step);
+    }
+    return;
+  }
+  // The position comes in screen coordinates; the delta is in the high
+  // word: the upright wheel's positive away from the user (the page
+  // scrolls up), the sideways one's positive to the right. Shift turns
+  // the upright wheel sideways, as browsers do.
+  POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  ScreenToClient(hwnd_, &point);
+  const bool sideways = message == WM_MOUSEHWHEEL || (wParam & MK_SHIFT);
+  const int deltaX = message == WM_MOUSEHWHEEL ? delta : sideways ? -delta : 0;
+  if (callbacks_.input) {
+    callbacks_.input("Input.dispatchMouseEvent", {{"type", "mouseWheel"},
+                                                  {"x", point.x},
+                                                  {"y", point.y},
+                                                  {"deltaX", deltaX},
+                                                  {"deltaY", sideways ? 0 : -delta},
+                                                  {"modifiers", Modifiers()}});
+  }
+}
+
 LRESULT ViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   for (const ButtonMessage& button : kButtonMessages) {
     if (button.message != message) continue;
@@ -122,26 +186,9 @@ LRESULT ViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       Mouse("mouseMoved", wParam, lParam, (wParam & MK_LBUTTON) ? "left" : "none", 0);
       return 0;
     case WM_MOUSEWHEEL:
-    case WM_MOUSEHWHEEL: {
-      // The position comes in screen coordinates; the delta is in the high
-      // word: the upright wheel's positive away from the user (the page
-      // scrolls up), the sideways one's positive to the right. Shift turns
-      // the upright wheel sideways, as browsers do.
-      POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      ScreenToClient(hwnd_, &point);
-      const int delta = static_cast<std::int16_t>((wParam >> 16) & 0xFFFF);
-      const bool sideways = message == WM_MOUSEHWHEEL || (wParam & MK_SHIFT);
-      const int deltaX = message == WM_MOUSEHWHEEL ? delta : sideways ? -delta : 0;
-      if (callbacks_.input) {
-        callbacks_.input("Input.dispatchMouseEvent", {{"type", "mouseWheel"},
-                                                      {"x", point.x},
-                                                      {"y", point.y},
-                                                      {"deltaX", deltaX},
-                                                      {"deltaY", sideways ? 0 : -delta},
-                                                      {"modifiers", Modifiers()}});
-      }
+    case WM_MOUSEHWHEEL:
+      Wheel(message, wParam, lParam);
       return 0;
-    }
     case WM_MOUSELEAVE:
       // A move outside the page: what was under the pointer hears it left.
       if (callbacks_.input) {

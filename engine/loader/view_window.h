@@ -25,6 +25,10 @@ class ViewWindow {
     // A key the browser itself may handle first; true: handled, the page
     // does not get it.
     std::function<bool(bool down, UINT virtualKey)> accelerator;
+    // The person zooms, as in a browser: Control with the wheel or with plus
+    // (+1), minus (-1) or 0 (back to the page's own size). The page does
+    // not get those keys or that wheel.
+    std::function<void(int step)> zoom;
     std::function<void()> gotFocus;
     std::function<void()> lostFocus;
   };
@@ -51,6 +55,7 @@ class ViewWindow {
   // `keys` are the message's MK_ flags: the buttons held after it.
   void Mouse(const char* type, WPARAM keys, LPARAM lParam, const char* button, int clickCount);
   void Key(UINT message, WPARAM wParam, LPARAM lParam);
+  void Wheel(UINT message, WPARAM wParam, LPARAM lParam);
   int Modifiers() const;
 
   HWND hwnd_ = 0;
@@ -61,6 +66,10 @@ class ViewWindow {
   bool alt_ = false;
   // The first half of a character typed as two WM_CHAR messages.
   char16_t leadSurrogate_ = 0;
+  // The upright wheel's turn with Control held, until it makes a zoom step.
+  int zoomWheel_ = 0;
+  // A zoom key is down: its release is not the page's either.
+  UINT zoomKey_ = 0;
 };
 
 }  // namespace engine::loader

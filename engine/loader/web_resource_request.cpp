@@ -4,17 +4,12 @@
 #include <cctype>
 
 #include "engine/loader/com_strings.h"
+#include "runtime/com/memory_stream.h"
 #include "runtime/com/stream.h"
 
 namespace engine::loader {
 
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 std::string Trim(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
@@ -23,19 +18,43 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-// Reads the stream from its current position to its end.
-HRESULT ReadAll(IStream* stream, std::string* out) {
+}  // namespace
+
+bool SameHeaderName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+HRESULT ReadBody(IStream* stream, std::string* out) {
   char buffer[16384];
   for (;;) {
     ULONG read = 0;
     const HRESULT hr = stream->Read(buffer, sizeof buffer, &read);
     if (FAILED(hr)) return hr;
+    if (out->size() + read > kMaxBodySize) return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
     out->append(buffer, read);
     if (read == 0 || hr == S_FALSE) return S_OK;
   }
 }
 
-}  // namespace
+bool ParseHeaderLines(const std::string& text, const std::function<void(std::string, std::string)>& header) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    start = end + 1;
+    if (Trim(line).empty()) continue;
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) return false;
+    std::string name = Trim(line.substr(0, colon));
+    if (name.empty()) return false;
+    header(std::move(name), Trim(line.substr(colon + 1)));
+  }
+  return true;
+}
 
 HRESULT HttpRequestHeaders::GetHeader(LPCWSTR name, LPWSTR* value) {
   if (!name || !value) return E_POINTER;
@@ -43,7 +62,7 @@ HRESULT HttpRequestHeaders::GetHeader(LPCWSTR name, LPWSTR* value) {
   try {
     const std::string wanted = Utf8(name);
     for (const auto& [key, text] : headers_) {
-      if (SameName(key, wanted)) return CopyOut(text, value);
+      if (SameHeaderName(key, wanted)) return CopyOut(text, value);
     }
     return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
   } catch (...) {
@@ -65,7 +84,7 @@ HRESULT HttpRequestHeaders::SetHeader(LPCWSTR name, LPCWSTR value) {
 
 void HttpRequestHeaders::Set(std::string name, std::string value) {
   for (auto& entry : headers_) {
-    if (SameName(entry.first, name)) {
+    if (SameHeaderName(entry.first, name)) {
       entry.second = std::move(value);
       return;
     }
@@ -74,21 +93,7 @@ void HttpRequestHeaders::Set(std::string name, std::string value) {
 }
 
 bool HttpRequestHeaders::Parse(const std::string& text) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string_view line(text.data() + start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    start = end + 1;
-    if (Trim(line).empty()) continue;
-    const auto colon = line.find(':');
-    if (colon == std::string_view::npos) return false;
-    std::string name = Trim(line.substr(0, colon));
-    if (name.empty()) return false;
-    Set(std::move(name), Trim(line.substr(colon + 1)));
-  }
-  return true;
+  return ParseHeaderLines(text, [this](std::string name, std::string value) { Set(std::move(name), std::move(value)); });
 }
 
 HRESULT WebResourceRequest::get_Uri(LPWSTR* uri) { return CopyOut(uri_, uri); }
@@ -99,6 +104,18 @@ HRESULT WebResourceRequest::get_Headers(ICoreWebView2HttpRequestHeaders** header
   *headers = headers_.Get();
   (*headers)->AddRef();
   return S_OK;
+}
+
+HRESULT WebResourceRequest::get_Content(IStream** content) {
+  if (!content) return E_POINTER;
+  *content = nullptr;
+  if (body_.empty()) return S_OK;
+  try {
+    *content = runtime::CreateMemoryStream(body_.data(), body_.size()).Detach();
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 HRESULT MakeWebResourceRequest(LPCWSTR uri, LPCWSTR method, IStream* postData, LPCWSTR headers,
@@ -113,7 +130,7 @@ HRESULT MakeWebResourceRequest(LPCWSTR uri, LPCWSTR method, IStream* postData, L
     if (!headerList->Parse(Utf8(headers))) return E_INVALIDARG;
     std::string body;
     if (postData) {
-      const HRESULT hr = ReadAll(postData, &body);
+      const HRESULT hr = ReadBody(postData, &body);
       if (FAILED(hr)) return hr;
     }
     ComPtr<WebResourceRequest> made(
@@ -130,7 +147,7 @@ nlohmann::json MergedHeaders(const nlohmann::json& browserHeaders, const HttpReq
   if (browserHeaders.is_object()) {
     for (const auto& [name, value] : browserHeaders.items()) {
       const bool replaced = std::any_of(hostHeaders.begin(), hostHeaders.end(),
-                                        [&](const auto& host) { return SameName(host.first, name); });
+                                        [&](const auto& host) { return SameHeaderName(host.first, name); });
       if (!replaced && value.is_string()) merged.push_back({{"name", name}, {"value", value}});
     }
   }

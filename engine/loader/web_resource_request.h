@@ -1,8 +1,13 @@
 #pragma once
-// A request the host builds to navigate with: address, method, headers and
-// an optional body, all applied to the document request when it leaves.
+// A web resource request: one the host builds to navigate with (address,
+// method, headers and an optional body, all applied to the document request
+// when it leaves), or one of the page's that the host's filters raise
+// WebResourceRequested for.
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,6 +17,19 @@
 #include "runtime/com/unknown.h"
 
 namespace engine::loader {
+
+// The largest body the engine takes from a host's stream: it travels whole,
+// as base64, in one protocol message.
+inline constexpr std::size_t kMaxBodySize = 32 * 1024 * 1024;
+
+// Reads the stream from its current position to its end;
+// ERROR_FILE_TOO_LARGE beyond kMaxBodySize.
+HRESULT ReadBody(IStream* stream, std::string* out);
+// HTTP's names compare without regard to ASCII case.
+bool SameHeaderName(std::string_view a, std::string_view b);
+// "Name: value" lines separated by CR LF (a bare LF is accepted too), each
+// handed to `header` trimmed; false when a line has no name.
+bool ParseHeaderLines(const std::string& text, const std::function<void(std::string, std::string)>& header);
 
 class HttpRequestHeaders final : public runtime::ComObject<ICoreWebView2HttpRequestHeaders> {
  public:
@@ -24,9 +42,10 @@ class HttpRequestHeaders final : public runtime::ComObject<ICoreWebView2HttpRequ
   // "Name: value" lines separated by CR LF (a bare LF is accepted too);
   // false when a line has no name.
   bool Parse(const std::string& text);
+  // Replaces any header of the same name.
+  void Set(std::string name, std::string value);
 
  private:
-  void Set(std::string name, std::string value);
   List headers_;
 };
 
@@ -38,6 +57,7 @@ class WebResourceRequest final : public runtime::ComObject<ICoreWebView2WebResou
   HRESULT get_Uri(LPWSTR* uri) override;
   HRESULT get_Method(LPWSTR* method) override;
   HRESULT get_Headers(ICoreWebView2HttpRequestHeaders** headers) override;
+  HRESULT get_Content(IStream** content) override;
 
   const std::string& uri() const { return uri_; }
   const std::string& method() const { return method_; }

@@ -41,8 +41,10 @@ WebView::WebView(ComPtr<Environment> environment)
       connection_(environment_->connection()),
       events_(static_cast<ICoreWebView2*>(this)),
       session_(connection_, static_cast<ICoreWebView2*>(this)),
-      navigation_(session_, events_),
-      hostObjects_(session_),
+      fetch_(session_),
+      navigation_(session_, events_, fetch_),
+      hostObjects_(session_, fetch_),
+      resourceFilters_(events_, fetch_),
       webMessages_(session_, events_, [this] { return navigation_.source(); }),
       scriptDialogs_(session_, events_, [this] { return emulation_.values().defaultScriptDialogsEnabled; }),
       newWindows_(session_, events_, *environment_.Get()),
@@ -51,7 +53,7 @@ WebView::WebView(ComPtr<Environment> environment)
       fullScreen_(session_, events_),
       capture_(session_),
       input_(session_, !environment_->windowed()),
-      emulation_(session_, environment_->displayScale()),
+      emulation_(session_, environment_->displayScale(), environment_->windowed()),
       health_(session_, events_, [this] { return scriptDialogs_.open(); }),
       hostDevTools_(connection_) {
   environment_->AddView(this);
@@ -145,8 +147,8 @@ void WebView::Send(const std::string& method, Json params, std::function<void(co
   session_.Send(method, std::move(params), std::move(done));
 }
 
-void WebView::SetViewport(int width, int height, int scale) {
-  if (SUCCEEDED(Usable())) emulation_.SetViewport(width, height, scale);
+void WebView::SetViewport(int width, int height, int scale, double zoom) {
+  if (SUCCEEDED(Usable())) emulation_.SetViewport(width, height, scale, zoom);
 }
 
 void WebView::SetScriptEnabled(bool enabled) { emulation_.SetScriptEnabled(enabled, SUCCEEDED(Usable())); }
@@ -302,7 +304,25 @@ HRESULT WebView::PostWebMessageAsString(LPCWSTR webMessageAsString) {
   }
 }
 
-HRESULT WebView::AddWebResourceRequestedFilter(LPCWSTR, COREWEBVIEW2_WEB_RESOURCE_CONTEXT) { return E_NOTIMPL; }
+HRESULT WebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) {
+  if (!uri) return E_INVALIDARG;
+  if (closed_) return kNotUsable;
+  try {
+    return resourceFilters_.Add(Utf8(uri), resourceContext);
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT WebView::RemoveWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) {
+  if (!uri) return E_INVALIDARG;
+  if (closed_) return kNotUsable;
+  try {
+    return resourceFilters_.Remove(Utf8(uri), resourceContext);
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
 
 HRESULT WebView::ExecuteScript(LPCWSTR javaScript, ICoreWebView2ExecuteScriptCompletedHandler* handler) {
   if (!javaScript) return E_POINTER;

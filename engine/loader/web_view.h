@@ -4,10 +4,13 @@
 // hands the page's work to one class per concern beside it, each of which
 // registers the protocol events it handles with the session: navigation
 // (navigation.h), host objects (host_objects.h), web messages
-// (web_messages.h), frames and previews (page_capture.h), input
-// (page_input.h), emulation and settings (emulation.h), script dialogs
-// (script_dialogs.h), pages the page opens (new_windows.h), its wish to
-// close (window_close.h) and its renderer's health (page_health.h). The engine's events
+// (web_messages.h), the host's resource filters (web_resource_filters.h; the
+// three share the page's Fetch interception, fetch_interception.h), frames
+// and previews (page_capture.h), input (page_input.h), emulation and settings
+// (emulation.h), script dialogs (script_dialogs.h), pages the page opens
+// (new_windows.h), its wish to close (window_close.h), its renderer's health
+// (page_health.h), permissions (permissions.h) and full screen
+// (full_screen.h). The engine's events
 // are raised on the creating thread in the engine's order.
 //
 // Protocol callbacks hold no reference to the view (the connection may drop
@@ -29,6 +32,7 @@
 #include "engine/devtools/devtools_connection.h"
 #include "engine/loader/emulation.h"
 #include "engine/loader/full_screen.h"
+#include "engine/loader/fetch_interception.h"
 #include "engine/loader/host_devtools.h"
 #include "engine/loader/host_objects.h"
 #include "engine/loader/jpeg_frame.h"
@@ -44,6 +48,7 @@
 #include "engine/loader/script_dialogs.h"
 #include "engine/loader/web_messages.h"
 #include "engine/loader/window_close.h"
+#include "engine/loader/web_resource_filters.h"
 #include "engine/public/webview2.h"
 #include "runtime/com/unknown.h"
 
@@ -77,8 +82,9 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   // For the controller and the settings.
   using SettingsValues = Emulation::Values;
   SettingsValues& settingsValues() { return emulation_.values(); }
-  // The page's size in CSS pixels, drawn at `scale` display pixels each.
-  void SetViewport(int width, int height, int scale = 1);
+  // The page's size in CSS pixels, drawn at `scale` display pixels each and
+  // zoomed by `zoom` (emulation.h).
+  void SetViewport(int width, int height, int scale = 1, double zoom = 1.0);
   void SetScriptEnabled(bool enabled);
   void SetUserAgent(const std::string& userAgent);
   // The override when one is set, else the browser's own.
@@ -177,6 +183,7 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
                                    EventRegistrationToken* t) override;
   HRESULT remove_WindowCloseRequested(EventRegistrationToken t) override;
   HRESULT AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) override;
+  HRESULT RemoveWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) override;
 
   HRESULT ExecuteScript(LPCWSTR javaScript, ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
   HRESULT AddHostObjectToScript(LPCWSTR name, VARIANT* object) override;
@@ -250,8 +257,10 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   PageEvents events_;
   // The session first: the concerns' registrations end before it does.
   PageSession session_;
+  FetchInterception fetch_;
   Navigation navigation_;
   HostObjects hostObjects_;
+  WebResourceFilters resourceFilters_;
   WebMessages webMessages_;
   ScriptDialogs scriptDialogs_;
   NewWindows newWindows_;

@@ -14,6 +14,10 @@ struct ICoreWebView2Controller : IUnknown {
   virtual HRESULT get_Bounds(RECT* bounds) = 0;
   virtual HRESULT put_Bounds(RECT bounds) = 0;
   // 0 detaches the view from any window.
+  // How large the page is drawn: 1 is its own size. Kept within 0.25 and
+  // 5; E_INVALIDARG for a value that is no positive number.
+  virtual HRESULT get_ZoomFactor(double* zoomFactor) = 0;
+  virtual HRESULT put_ZoomFactor(double zoomFactor) = 0;
   virtual HRESULT get_ParentWindow(HWND* parentWindow) = 0;
   virtual HRESULT put_ParentWindow(HWND parentWindow) = 0;
   virtual HRESULT MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) = 0;
@@ -29,6 +33,8 @@ struct ICoreWebView2Controller : IUnknown {
   virtual HRESULT add_LostFocus(ICoreWebView2FocusChangedEventHandler* eventHandler,
                                 EventRegistrationToken* token) = 0;
   virtual HRESULT remove_LostFocus(EventRegistrationToken token) = 0;
+  // Raised when the zoom factor changes: put by the host, or by the person
+  // (Control with the wheel, plus, minus or 0).
   virtual HRESULT add_ZoomFactorChanged(ICoreWebView2ZoomFactorChangedEventHandler* eventHandler,
                                         EventRegistrationToken* token) = 0;
   virtual HRESULT remove_ZoomFactorChanged(EventRegistrationToken token) = 0;

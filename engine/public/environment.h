@@ -29,6 +29,12 @@ struct ICoreWebView2Environment : IUnknown {
   virtual HRESULT CreateCoreWebView2Controller(
       HWND parentWindow, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) = 0;
   virtual HRESULT get_BrowserVersionString(LPWSTR* versionInfo) = 0;
+  // A response for WebResourceRequested. content may be null (no body) and is
+  // read whole now; headers are "Name: value" lines separated by CR LF.
+  // E_INVALIDARG for a status outside 100 to 599 or a header line without a
+  // name; ERROR_FILE_TOO_LARGE for a body longer than the engine takes.
+  virtual HRESULT CreateWebResourceResponse(IStream* content, int statusCode, LPCWSTR reasonPhrase,
+                                            LPCWSTR headers, ICoreWebView2WebResourceResponse** response) = 0;
 };
 
 struct ICoreWebView2Environment2 : ICoreWebView2Environment {

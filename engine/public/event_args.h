@@ -44,8 +44,8 @@ struct ICoreWebView2NewWindowRequestedEventArgs : IUnknown {
   virtual HRESULT get_NewWindow(ICoreWebView2** newWindow) = 0;
 };
 
-// Holds an event's answer back until Complete: the engine reads the
-// arguments then, not when the handler returns.
+// Lets a handler answer after it has returned: the engine reads the
+// arguments at Complete, or at the deferral's last release.
 struct ICoreWebView2Deferral : IUnknown {
   static constexpr GUID IID = "{4F1C9E52-7A3B-4D08-9C6E-2B57D0A1E3F4}"_guid;
   using Inherited = IUnknown;
@@ -108,11 +108,20 @@ struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {
   virtual HRESULT TryGetWebMessageAsString(LPWSTR* webMessageAsString) = 0;
 };
 
+// A request of the page's that matches one of the host's filters
+// (AddWebResourceRequestedFilter). Left without a response, it goes on
+// unchanged but for the headers the host set on it.
 struct ICoreWebView2WebResourceRequestedEventArgs : IUnknown {
   static constexpr GUID IID = "{2A7922F0-A1A7-454D-ABCA-2E9D89BBBA95}"_guid;
   using Inherited = IUnknown;
 
   virtual HRESULT get_Request(ICoreWebView2WebResourceRequest** request) = 0;
+  // The page gets this instead of asking the network; only responses made by
+  // the environment's CreateWebResourceResponse are taken (else E_INVALIDARG).
+  virtual HRESULT get_Response(ICoreWebView2WebResourceResponse** response) = 0;
+  virtual HRESULT put_Response(ICoreWebView2WebResourceResponse* response) = 0;
+  // The request waits until the deferral completes (once).
+  virtual HRESULT GetDeferral(ICoreWebView2Deferral** deferral) = 0;
   virtual HRESULT get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) = 0;
 };
 

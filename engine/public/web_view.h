@@ -82,10 +82,16 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* eventHandler,
                                            EventRegistrationToken* token) = 0;
   virtual HRESULT remove_WindowCloseRequested(EventRegistrationToken token) = 0;
-  // Requests matching the address pattern (with * wildcards) and context
-  // raise WebResourceRequested.
+  // Requests matching the address pattern and context raise
+  // WebResourceRequested: "*" stands for any run of characters, letters
+  // match either case in the scheme and host; CONTEXT_ALL takes every kind.
+  // E_INVALIDARG for an empty pattern or an unknown context.
   virtual HRESULT AddWebResourceRequestedFilter(LPCWSTR uri,
                                                 COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) = 0;
+  // Removes a filter added with the same pattern and context; fails with
+  // ERROR_NOT_FOUND when there is none.
+  virtual HRESULT RemoveWebResourceRequestedFilter(LPCWSTR uri,
+                                                   COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) = 0;
 
   // Runs the script in the top document; the handler gets its value as JSON.
   virtual HRESULT ExecuteScript(LPCWSTR javaScript, ICoreWebView2ExecuteScriptCompletedHandler* handler) = 0;

@@ -85,6 +85,7 @@ inline constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 inline constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
 inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 inline constexpr DWORD ERROR_NOT_FOUND = 1168;
+inline constexpr DWORD ERROR_FILE_TOO_LARGE = 223;
 // The object can no longer do what was asked (a closed web view, a gone browser).
 inline constexpr DWORD ERROR_INVALID_STATE = 5023;
 

@@ -79,6 +79,11 @@ inline constexpr UINT VK_SHIFT = 0x10;
 inline constexpr UINT VK_CONTROL = 0x11;
 inline constexpr UINT VK_MENU = 0x12;  // Alt
 inline constexpr UINT VK_ESCAPE = 0x1B;
+inline constexpr UINT VK_NUMPAD0 = 0x60;
+inline constexpr UINT VK_ADD = 0x6B;
+inline constexpr UINT VK_SUBTRACT = 0x6D;
+inline constexpr UINT VK_OEM_PLUS = 0xBB;  // the = and + key
+inline constexpr UINT VK_OEM_MINUS = 0xBD;
 inline constexpr UINT VK_F1 = 0x70;
 inline constexpr UINT VK_F10 = 0x79;
 inline constexpr UINT VK_F24 = 0x87;

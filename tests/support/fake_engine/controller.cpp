@@ -1,6 +1,7 @@
 #include "tests/support/fake_engine/controller.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace fake_engine {
 
@@ -41,6 +42,21 @@ HRESULT Controller::put_Bounds(RECT value) {
   return Run(FAKE_IF "put_Bounds", [&] {
     if (value.right < value.left || value.bottom < value.top) return E_INVALIDARG;
     bounds = value;
+    return S_OK;
+  }, value);
+}
+HRESULT Controller::get_ZoomFactor(double* value) {
+  return Run(FAKE_IF "get_ZoomFactor", [&] { return Out(value, zoomFactor); });
+}
+HRESULT Controller::put_ZoomFactor(double value) {
+  return Run(FAKE_IF "put_ZoomFactor", [&] {
+    if (!std::isfinite(value) || value <= 0) return E_INVALIDARG;
+    const double zoom = std::clamp(value, 0.25, 5.0);
+    if (zoom == zoomFactor) return S_OK;
+    zoomFactor = zoom;
+    Queue([this] {
+      if (!closed_) RaiseZoomFactorChanged();
+    });
     return S_OK;
   }, value);
 }

@@ -20,6 +20,10 @@ class Controller final : public FakeObject<ICoreWebView2Controller4> {
   HRESULT put_IsVisible(BOOL value) override;
   HRESULT get_Bounds(RECT* value) override;
   HRESULT put_Bounds(RECT value) override;
+  // Kept within 0.25 and 5; a change raises ZoomFactorChanged from the
+  // message loop.
+  HRESULT get_ZoomFactor(double* value) override;
+  HRESULT put_ZoomFactor(double value) override;
   HRESULT get_ParentWindow(HWND* value) override;
   HRESULT put_ParentWindow(HWND value) override;
   // Focus arrives later, from the message loop, with GotFocus.
@@ -52,6 +56,7 @@ class Controller final : public FakeObject<ICoreWebView2Controller4> {
 
   BOOL visible = TRUE;
   RECT bounds{};
+  double zoomFactor = 1.0;
   HWND parentWindow = 0;
   bool focused = false;
   BOOL allowExternalDrop = TRUE;

@@ -45,6 +45,14 @@ HRESULT Environment::get_BrowserVersionString(LPWSTR* value) {
              [&] { return OutText(value, settings.browserVersion); });
 }
 
+HRESULT Environment::CreateWebResourceResponse(IStream* content, int statusCode, LPCWSTR reasonPhrase,
+                                               LPCWSTR headers, ICoreWebView2WebResourceResponse** response) {
+  return Run("ICoreWebView2Environment::CreateWebResourceResponse", [&] {
+    if (response) *response = nullptr;
+    return E_NOTIMPL;
+  }, content, statusCode, reasonPhrase, headers);
+}
+
 HRESULT Environment::CreateWebResourceRequest(LPCWSTR uri, LPCWSTR method, IStream* postData, LPCWSTR headers,
                                               ICoreWebView2WebResourceRequest** request) {
   return Run("ICoreWebView2Environment2::CreateWebResourceRequest", [&] {

@@ -24,6 +24,9 @@ class Environment final : public FakeObject<ICoreWebView2Environment9> {
   HRESULT CreateCoreWebView2Controller(HWND parentWindow,
                                        ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
   HRESULT get_BrowserVersionString(LPWSTR* versionInfo) override;
+  // Responses are not played by the fake: E_NOTIMPL.
+  HRESULT CreateWebResourceResponse(IStream* content, int statusCode, LPCWSTR reasonPhrase, LPCWSTR headers,
+                                    ICoreWebView2WebResourceResponse** response) override;
   HRESULT CreateWebResourceRequest(LPCWSTR uri, LPCWSTR method, IStream* postData, LPCWSTR headers,
                                    ICoreWebView2WebResourceRequest** request) override;
   HRESULT CreatePrintSettings(ICoreWebView2PrintSettings** printSettings) override;

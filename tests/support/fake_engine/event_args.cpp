@@ -152,6 +152,23 @@ HRESULT WebMessageReceivedArgs::TryGetWebMessageAsString(LPWSTR* value) {
 HRESULT WebResourceRequestedArgs::get_Request(ICoreWebView2WebResourceRequest** value) {
   return Run("ICoreWebView2WebResourceRequestedEventArgs::get_Request", [&] { return OutObject(value, request); });
 }
+HRESULT WebResourceRequestedArgs::get_Response(ICoreWebView2WebResourceResponse** value) {
+  return Run("ICoreWebView2WebResourceRequestedEventArgs::get_Response", [&] { return OutObject(value, response); });
+}
+HRESULT WebResourceRequestedArgs::put_Response(ICoreWebView2WebResourceResponse* value) {
+  return Run("ICoreWebView2WebResourceRequestedEventArgs::put_Response", [&] {
+    response = ComPtr<ICoreWebView2WebResourceResponse>(value);
+    return S_OK;
+  }, value);
+}
+HRESULT WebResourceRequestedArgs::GetDeferral(ICoreWebView2Deferral** value) {
+  return Run("ICoreWebView2WebResourceRequestedEventArgs::GetDeferral", [&] {
+    if (!value) return E_POINTER;
+    if (deferral) return kInvalidState;
+    deferral = new Deferral(state());
+    return OutObject(value, ComPtr<ICoreWebView2Deferral>(deferral.Get()));
+  });
+}
 HRESULT WebResourceRequestedArgs::get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* value) {
   return Run("ICoreWebView2WebResourceRequestedEventArgs::get_ResourceContext", [&] { return Out(value, context); });
 }

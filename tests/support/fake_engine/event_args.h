@@ -131,9 +131,14 @@ class WebResourceRequestedArgs final : public FakeObject<ICoreWebView2WebResourc
  public:
   using FakeObject::FakeObject;
   HRESULT get_Request(ICoreWebView2WebResourceRequest** request) override;
+  HRESULT get_Response(ICoreWebView2WebResourceResponse** response) override;
+  HRESULT put_Response(ICoreWebView2WebResourceResponse* response) override;
+  HRESULT GetDeferral(ICoreWebView2Deferral** deferral) override;
   HRESULT get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) override;
 
   ComPtr<ICoreWebView2WebResourceRequest> request;
+  ComPtr<ICoreWebView2WebResourceResponse> response;
+  ComPtr<Deferral> deferral;  // the one handed out, if any
   COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT;
 };
 

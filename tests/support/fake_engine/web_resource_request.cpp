@@ -80,6 +80,9 @@ HRESULT WebResourceRequest::get_Uri(LPWSTR* value) {
 HRESULT WebResourceRequest::get_Method(LPWSTR* value) {
   return Run("ICoreWebView2WebResourceRequest::get_Method", [&] { return OutText(value, method); });
 }
+HRESULT WebResourceRequest::get_Content(IStream** value) {
+  return Run("ICoreWebView2WebResourceRequest::get_Content", [&] { return OutObject(value, content); });
+}
 HRESULT WebResourceRequest::get_Headers(ICoreWebView2HttpRequestHeaders** value) {
   return Run("ICoreWebView2WebResourceRequest::get_Headers",
              [&] { return OutObject(value, ComPtr<ICoreWebView2HttpRequestHeaders>(headers.Get())); });

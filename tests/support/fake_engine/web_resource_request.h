@@ -28,6 +28,7 @@ class WebResourceRequest final : public FakeObject<ICoreWebView2WebResourceReque
   HRESULT get_Uri(LPWSTR* value) override;
   HRESULT get_Method(LPWSTR* value) override;
   HRESULT get_Headers(ICoreWebView2HttpRequestHeaders** value) override;
+  HRESULT get_Content(IStream** value) override;
 
   // "Name: value" lines separated by CR LF; false for a line without a colon
   // or with an empty name.

@@ -106,6 +106,16 @@ HRESULT WebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RES
   }, uri, context);
 }
 
+HRESULT WebView::RemoveWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+  return Run("ICoreWebView2::RemoveWebResourceRequestedFilter", [&] {
+    if (!uri) return E_INVALIDARG;
+    const auto found = std::find(webResourceFilters.begin(), webResourceFilters.end(), std::make_pair(Text(uri), context));
+    if (found == webResourceFilters.end()) return kNotFound;
+    webResourceFilters.erase(found);
+    return S_OK;
+  }, uri, context);
+}
+
 HRESULT WebView::PostWebMessageAsJson(LPCWSTR webMessageAsJson) {
   return Run("ICoreWebView2::PostWebMessageAsJson", [&] {
     if (!webMessageAsJson) return E_POINTER;

@@ -87,6 +87,7 @@ class WebView final : public FakeObject<ICoreWebView2_16> {
                                    EventRegistrationToken* t) override;
   HRESULT remove_WindowCloseRequested(EventRegistrationToken t) override;
   HRESULT AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) override;
+  HRESULT RemoveWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) override;
   HRESULT PostWebMessageAsJson(LPCWSTR webMessageAsJson) override;
   HRESULT PostWebMessageAsString(LPCWSTR webMessageAsString) override;
   HRESULT ExecuteScript(LPCWSTR javaScript, ICoreWebView2ExecuteScriptCompletedHandler* handler) override;

@@ -43,6 +43,7 @@ const std::vector<NamedIid>& AllInterfaces() {
     {"ICoreWebView2CreateCoreWebView2ControllerCompletedHandler", ICoreWebView2CreateCoreWebView2ControllerCompletedHandler::IID},
     {"ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler", ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler::IID},
     {"ICoreWebView2CustomItemSelectedEventHandler", ICoreWebView2CustomItemSelectedEventHandler::IID},
+    {"ICoreWebView2Deferral", ICoreWebView2Deferral::IID},
     {"ICoreWebView2DOMContentLoadedEventArgs", ICoreWebView2DOMContentLoadedEventArgs::IID},
     {"ICoreWebView2DOMContentLoadedEventHandler", ICoreWebView2DOMContentLoadedEventHandler::IID},
     {"ICoreWebView2Deferral", ICoreWebView2Deferral::IID},
@@ -90,7 +91,9 @@ const std::vector<NamedIid>& AllInterfaces() {
     {"ICoreWebView2StateChangedEventHandler", ICoreWebView2StateChangedEventHandler::IID},
     {"ICoreWebView2WebMessageReceivedEventArgs", ICoreWebView2WebMessageReceivedEventArgs::IID},
     {"ICoreWebView2WebMessageReceivedEventHandler", ICoreWebView2WebMessageReceivedEventHandler::IID},
+    {"ICoreWebView2HttpResponseHeaders", ICoreWebView2HttpResponseHeaders::IID},
     {"ICoreWebView2WebResourceRequest", ICoreWebView2WebResourceRequest::IID},
+    {"ICoreWebView2WebResourceResponse", ICoreWebView2WebResourceResponse::IID},
     {"ICoreWebView2WebResourceRequestedEventArgs", ICoreWebView2WebResourceRequestedEventArgs::IID},
     {"ICoreWebView2WebResourceRequestedEventHandler", ICoreWebView2WebResourceRequestedEventHandler::IID},
     {"ICoreWebView2WindowCloseRequestedEventHandler", ICoreWebView2WindowCloseRequestedEventHandler::IID},
@@ -149,6 +152,9 @@ class TestEnvironment : public runtime::ComObject<ICoreWebView2Environment9> {
     return E_NOTIMPL;
   }
   HRESULT get_BrowserVersionString(LPWSTR* versionInfo) override { return CopyOut(u"156.0.0.0", versionInfo); }
+  HRESULT CreateWebResourceResponse(IStream*, int, LPCWSTR, LPCWSTR, ICoreWebView2WebResourceResponse**) override {
+    return E_NOTIMPL;
+  }
   HRESULT CreateWebResourceRequest(LPCWSTR, LPCWSTR, IStream*, LPCWSTR, ICoreWebView2WebResourceRequest**) override {
     return E_NOTIMPL;
   }
