@@ -151,9 +151,18 @@ TEST_F(EngineView, ThePagesWindowComesBackWhenAnotherClientMovesItOut) {
   EXPECT_EQ(Eval(u"[window.innerWidth, window.innerHeight].join()"), "\"400,300\"");
 }
 
+// The browser's own windows for them, that is: the host takes the requests
+// here, so the engine opens no window of its own either (new_windows_test.cpp).
 TEST_F(EngineView, PagesThePageOpensStayOutOfSight) {
   GdkWindow* window = ShownTopLevel(host_);
   ASSERT_NE(window, nullptr);
+  EventRegistrationToken token;
+  webView_->add_NewWindowRequested(MakeHandler<ICoreWebView2NewWindowRequestedEventHandler>(
+                                       [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+                                         args->put_Handled(TRUE);
+                                       })
+                                       .Get(),
+                                   &token);
   site_.Page("/opens.html",
              "<body style=\"margin:0;background:#3060c0\">"
              "<button id=\"popup\" style=\"display:block;width:200px;height:100px\" "

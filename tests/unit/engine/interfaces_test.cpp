@@ -46,7 +46,6 @@ const std::vector<NamedIid>& AllInterfaces() {
     {"ICoreWebView2Deferral", ICoreWebView2Deferral::IID},
     {"ICoreWebView2DOMContentLoadedEventArgs", ICoreWebView2DOMContentLoadedEventArgs::IID},
     {"ICoreWebView2DOMContentLoadedEventHandler", ICoreWebView2DOMContentLoadedEventHandler::IID},
-    {"ICoreWebView2Deferral", ICoreWebView2Deferral::IID},
     {"ICoreWebView2DevToolsProtocolEventReceivedEventArgs", ICoreWebView2DevToolsProtocolEventReceivedEventArgs::IID},
     {"ICoreWebView2DevToolsProtocolEventReceivedEventHandler", ICoreWebView2DevToolsProtocolEventReceivedEventHandler::IID},
     {"ICoreWebView2DevToolsProtocolEventReceiver", ICoreWebView2DevToolsProtocolEventReceiver::IID},
