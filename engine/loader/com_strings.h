@@ -1,6 +1,7 @@
 #pragma once
-// Strings across the engine boundary: borrowed zero-terminated UTF-16 in,
-// task-allocator copies out.
+// Values across the engine boundary: strings borrowed zero-terminated UTF-16
+// in and task-allocator copies out; plain values written through the
+// caller's pointer.
 
 #include <string>
 #include <string_view>
@@ -30,6 +31,19 @@ inline HRESULT CopyOut(std::string_view utf8, LPWSTR* out) {
   } catch (...) {
     return E_OUTOFMEMORY;
   }
+}
+
+template <class Value>
+HRESULT CopyOut(Value value, Value* out) {
+  if (!out) return E_POINTER;
+  *out = value;
+  return S_OK;
+}
+
+inline HRESULT CopyOut(bool value, BOOL* out) {
+  if (!out) return E_POINTER;
+  *out = value ? TRUE : FALSE;
+  return S_OK;
 }
 
 // A null argument reads as empty.

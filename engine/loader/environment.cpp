@@ -173,19 +173,22 @@ void Environment::Connect(const std::shared_ptr<Pipe>& pipe, const ComPtr<Comple
   }
 }
 
+void Environment::ForEachView(const std::function<void(WebView*)>& call) {
+  // A host handler may release views meanwhile: each is called only while
+  // it is still there.
+  const std::vector<WebView*> views = views_;
+  for (WebView* view : views) {
+    if (std::find(views_.begin(), views_.end(), view) != views_.end()) call(view);
+  }
+}
+
 void Environment::StartWatching() {
   processWatch_ = std::make_unique<ProcessWatch>(*connection_, [this](COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
-    const std::vector<WebView*> views = views_;
-    for (WebView* view : views) {
-      if (std::find(views_.begin(), views_.end(), view) != views_.end()) view->OnProcessFailed(kind);
-    }
+    ForEachView([&](WebView* view) { view->OnProcessFailed(kind); });
   });
   ticker_ = std::make_unique<Ticker>(kWatchInterval, [this] {
     processWatch_->Check();
-    const std::vector<WebView*> views = views_;
-    for (WebView* view : views) {
-      if (std::find(views_.begin(), views_.end(), view) != views_.end()) view->CheckHealth();
-    }
+    ForEachView([&](WebView* view) { view->CheckHealth(); });
   });
 }
 
@@ -250,10 +253,7 @@ void Environment::OnDisconnected() {
   owner_->changed.notify_all();
   // Views being created fail through their pending commands; live ones
   // learn that the browser is gone.
-  const std::vector<WebView*> views = views_;
-  for (WebView* view : views) {
-    if (std::find(views_.begin(), views_.end(), view) != views_.end()) view->OnBrowserGone();
-  }
+  ForEachView([](WebView* view) { view->OnBrowserGone(); });
 }
 
 HRESULT Environment::get_BrowserVersionString(LPWSTR* versionInfo) {

@@ -108,6 +108,8 @@ class Environment final : public runtime::ComObject<ICoreWebView2Environment7> {
   // The windows of shown views (of `targetId`'s alone, when given) back to
   // full screen.
   void BackToFullScreen(const std::string& targetId);
+  // `call` for each live view, in order.
+  void ForEachView(const std::function<void(WebView*)>& call);
   // Watches the browser's helper processes and the views' pages once the
   // browser answered.
   void StartWatching();

@@ -19,11 +19,7 @@ class NavigationStartingArgs final : public runtime::ComObject<ICoreWebView2Navi
  public:
   explicit NavigationStartingArgs(std::string uri) : uri_(std::move(uri)) {}
   HRESULT get_Uri(LPWSTR* uri) override { return CopyOut(uri_, uri); }
-  HRESULT get_Cancel(BOOL* cancel) override {
-    if (!cancel) return E_POINTER;
-    *cancel = cancel_ ? TRUE : FALSE;
-    return S_OK;
-  }
+  HRESULT get_Cancel(BOOL* cancel) override { return CopyOut(cancel_, cancel); }
   HRESULT put_Cancel(BOOL cancel) override {
     cancel_ = cancel != FALSE;
     return S_OK;
@@ -38,16 +34,8 @@ class NavigationStartingArgs final : public runtime::ComObject<ICoreWebView2Navi
 class NavigationCompletedArgs final : public runtime::ComObject<ICoreWebView2NavigationCompletedEventArgs> {
  public:
   NavigationCompletedArgs(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status) : success_(success), status_(status) {}
-  HRESULT get_IsSuccess(BOOL* isSuccess) override {
-    if (!isSuccess) return E_POINTER;
-    *isSuccess = success_ ? TRUE : FALSE;
-    return S_OK;
-  }
-  HRESULT get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override {
-    if (!status) return E_POINTER;
-    *status = status_;
-    return S_OK;
-  }
+  HRESULT get_IsSuccess(BOOL* isSuccess) override { return CopyOut(success_, isSuccess); }
+  HRESULT get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override { return CopyOut(status_, status); }
 
  private:
   bool success_;
@@ -60,11 +48,7 @@ class DOMContentLoadedArgs final : public runtime::ComObject<ICoreWebView2DOMCon
 class SourceChangedArgs final : public runtime::ComObject<ICoreWebView2SourceChangedEventArgs> {
  public:
   explicit SourceChangedArgs(bool isNewDocument) : isNewDocument_(isNewDocument) {}
-  HRESULT get_IsNewDocument(BOOL* isNewDocument) override {
-    if (!isNewDocument) return E_POINTER;
-    *isNewDocument = isNewDocument_ ? TRUE : FALSE;
-    return S_OK;
-  }
+  HRESULT get_IsNewDocument(BOOL* isNewDocument) override { return CopyOut(isNewDocument_, isNewDocument); }
 
  private:
   bool isNewDocument_;
@@ -73,11 +57,7 @@ class SourceChangedArgs final : public runtime::ComObject<ICoreWebView2SourceCha
 class ProcessFailedArgs final : public runtime::ComObject<ICoreWebView2ProcessFailedEventArgs> {
  public:
   explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind_(kind) {}
-  HRESULT get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
-    if (!kind) return E_POINTER;
-    *kind = kind_;
-    return S_OK;
-  }
+  HRESULT get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override { return CopyOut(kind_, kind); }
 
  private:
   COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
@@ -117,21 +97,9 @@ class WebMessageReceivedArgs final : public runtime::ComObject<ICoreWebView2WebM
 class AcceleratorKeyPressedArgs final : public runtime::ComObject<ICoreWebView2AcceleratorKeyPressedEventArgs> {
  public:
   AcceleratorKeyPressedArgs(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT key) : kind_(kind), key_(key) {}
-  HRESULT get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* kind) override {
-    if (!kind) return E_POINTER;
-    *kind = kind_;
-    return S_OK;
-  }
-  HRESULT get_VirtualKey(UINT* key) override {
-    if (!key) return E_POINTER;
-    *key = key_;
-    return S_OK;
-  }
-  HRESULT get_Handled(BOOL* handled) override {
-    if (!handled) return E_POINTER;
-    *handled = handled_ ? TRUE : FALSE;
-    return S_OK;
-  }
+  HRESULT get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* kind) override { return CopyOut(kind_, kind); }
+  HRESULT get_VirtualKey(UINT* key) override { return CopyOut(key_, key); }
+  HRESULT get_Handled(BOOL* handled) override { return CopyOut(handled_, handled); }
   HRESULT put_Handled(BOOL handled) override {
     handled_ = handled != FALSE;
     return S_OK;
@@ -170,21 +138,9 @@ class PermissionRequestedArgs final : public runtime::ComObject<ICoreWebView2Per
   PermissionRequestedArgs(std::string uri, COREWEBVIEW2_PERMISSION_KIND kind, bool userInitiated, Decided decided)
       : uri_(std::move(uri)), kind_(kind), userInitiated_(userInitiated), decided_(std::move(decided)) {}
   HRESULT get_Uri(LPWSTR* uri) override { return CopyOut(uri_, uri); }
-  HRESULT get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* kind) override {
-    if (!kind) return E_POINTER;
-    *kind = kind_;
-    return S_OK;
-  }
-  HRESULT get_IsUserInitiated(BOOL* userInitiated) override {
-    if (!userInitiated) return E_POINTER;
-    *userInitiated = userInitiated_ ? TRUE : FALSE;
-    return S_OK;
-  }
-  HRESULT get_State(COREWEBVIEW2_PERMISSION_STATE* state) override {
-    if (!state) return E_POINTER;
-    *state = state_;
-    return S_OK;
-  }
+  HRESULT get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* kind) override { return CopyOut(kind_, kind); }
+  HRESULT get_IsUserInitiated(BOOL* userInitiated) override { return CopyOut(userInitiated_, userInitiated); }
+  HRESULT get_State(COREWEBVIEW2_PERMISSION_STATE* state) override { return CopyOut(state_, state); }
   HRESULT put_State(COREWEBVIEW2_PERMISSION_STATE state) override {
     if (state < COREWEBVIEW2_PERMISSION_STATE_DEFAULT || state > COREWEBVIEW2_PERMISSION_STATE_DENY) return E_INVALIDARG;
     state_ = state;
@@ -234,11 +190,7 @@ class ScriptDialogOpeningArgs final : public runtime::ComObject<ICoreWebView2Scr
                           std::string defaultText)
       : uri_(std::move(uri)), kind_(kind), message_(std::move(message)), defaultText_(std::move(defaultText)) {}
   HRESULT get_Uri(LPWSTR* uri) override { return CopyOut(uri_, uri); }
-  HRESULT get_Kind(COREWEBVIEW2_SCRIPT_DIALOG_KIND* kind) override {
-    if (!kind) return E_POINTER;
-    *kind = kind_;
-    return S_OK;
-  }
+  HRESULT get_Kind(COREWEBVIEW2_SCRIPT_DIALOG_KIND* kind) override { return CopyOut(kind_, kind); }
   HRESULT get_Message(LPWSTR* message) override { return CopyOut(message_, message); }
   HRESULT Accept() override {
     accepted_ = true;
@@ -271,20 +223,12 @@ class NewWindowRequestedArgs final : public runtime::ComObject<ICoreWebView2NewW
  public:
   NewWindowRequestedArgs(std::string uri, bool userInitiated) : uri_(std::move(uri)), userInitiated_(userInitiated) {}
   HRESULT get_Uri(LPWSTR* uri) override { return CopyOut(uri_, uri); }
-  HRESULT get_Handled(BOOL* handled) override {
-    if (!handled) return E_POINTER;
-    *handled = handled_ ? TRUE : FALSE;
-    return S_OK;
-  }
+  HRESULT get_Handled(BOOL* handled) override { return CopyOut(handled_, handled); }
   HRESULT put_Handled(BOOL handled) override {
     handled_ = handled != FALSE;
     return S_OK;
   }
-  HRESULT get_IsUserInitiated(BOOL* isUserInitiated) override {
-    if (!isUserInitiated) return E_POINTER;
-    *isUserInitiated = userInitiated_ ? TRUE : FALSE;
-    return S_OK;
-  }
+  HRESULT get_IsUserInitiated(BOOL* isUserInitiated) override { return CopyOut(userInitiated_, isUserInitiated); }
   HRESULT put_NewWindow(ICoreWebView2* newWindow) override {
     newWindow_ = ComPtr<ICoreWebView2>(newWindow);
     if (newWindow) handled_ = true;

@@ -56,12 +56,12 @@ bool ParseHeaderLines(const std::string& text, const std::function<void(std::str
   return true;
 }
 
-HRESULT HttpRequestHeaders::GetHeader(LPCWSTR name, LPWSTR* value) {
+HRESULT CopyHeaderOut(const HeaderList& headers, LPCWSTR name, LPWSTR* value) {
   if (!name || !value) return E_POINTER;
   *value = nullptr;
   try {
     const std::string wanted = Utf8(name);
-    for (const auto& [key, text] : headers_) {
+    for (const auto& [key, text] : headers) {
       if (SameHeaderName(key, wanted)) return CopyOut(text, value);
     }
     return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
@@ -69,6 +69,20 @@ HRESULT HttpRequestHeaders::GetHeader(LPCWSTR name, LPWSTR* value) {
     return E_OUTOFMEMORY;
   }
 }
+
+HRESULT CopyBodyOut(const std::string& body, IStream** content) {
+  if (!content) return E_POINTER;
+  *content = nullptr;
+  if (body.empty()) return S_OK;
+  try {
+    *content = runtime::CreateMemoryStream(body.data(), body.size()).Detach();
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT HttpRequestHeaders::GetHeader(LPCWSTR name, LPWSTR* value) { return CopyHeaderOut(headers_, name, value); }
 
 HRESULT HttpRequestHeaders::SetHeader(LPCWSTR name, LPCWSTR value) {
   if (!name) return E_POINTER;
@@ -106,17 +120,7 @@ HRESULT WebResourceRequest::get_Headers(ICoreWebView2HttpRequestHeaders** header
   return S_OK;
 }
 
-HRESULT WebResourceRequest::get_Content(IStream** content) {
-  if (!content) return E_POINTER;
-  *content = nullptr;
-  if (body_.empty()) return S_OK;
-  try {
-    *content = runtime::CreateMemoryStream(body_.data(), body_.size()).Detach();
-    return S_OK;
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
-}
+HRESULT WebResourceRequest::get_Content(IStream** content) { return CopyBodyOut(body_, content); }
 
 HRESULT MakeWebResourceRequest(LPCWSTR uri, LPCWSTR method, IStream* postData, LPCWSTR headers,
                                ICoreWebView2WebResourceRequest** request) {

@@ -27,13 +27,19 @@ inline constexpr std::size_t kMaxBodySize = 32 * 1024 * 1024;
 HRESULT ReadBody(IStream* stream, std::string* out);
 // HTTP's names compare without regard to ASCII case.
 bool SameHeaderName(std::string_view a, std::string_view b);
+// Headers in the order given, names as written.
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+// The value of the first header called `name`; ERROR_NOT_FOUND when none is.
+HRESULT CopyHeaderOut(const HeaderList& headers, LPCWSTR name, LPWSTR* value);
+// A stream of `body`; null for an empty body.
+HRESULT CopyBodyOut(const std::string& body, IStream** content);
 // "Name: value" lines separated by CR LF (a bare LF is accepted too), each
 // handed to `header` trimmed; false when a line has no name.
 bool ParseHeaderLines(const std::string& text, const std::function<void(std::string, std::string)>& header);
 
 class HttpRequestHeaders final : public runtime::ComObject<ICoreWebView2HttpRequestHeaders> {
  public:
-  using List = std::vector<std::pair<std::string, std::string>>;
+  using List = HeaderList;
 
   HRESULT GetHeader(LPCWSTR name, LPWSTR* value) override;
   HRESULT SetHeader(LPCWSTR name, LPCWSTR value) override;

@@ -2,7 +2,6 @@
 
 #include "engine/loader/com_strings.h"
 #include "engine/loader/web_resource_request.h"
-#include "runtime/com/memory_stream.h"
 
 namespace engine::loader {
 
@@ -44,31 +43,9 @@ HRESULT HttpResponseHeaders::Contains(LPCWSTR name, BOOL* contains) {
   }
 }
 
-HRESULT HttpResponseHeaders::GetHeader(LPCWSTR name, LPWSTR* value) {
-  if (!name || !value) return E_POINTER;
-  *value = nullptr;
-  try {
-    const std::string wanted = Utf8(name);
-    for (const auto& [key, text] : headers_) {
-      if (SameHeaderName(key, wanted)) return CopyOut(text, value);
-    }
-    return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
-}
+HRESULT HttpResponseHeaders::GetHeader(LPCWSTR name, LPWSTR* value) { return CopyHeaderOut(headers_, name, value); }
 
-HRESULT WebResourceResponse::get_Content(IStream** content) {
-  if (!content) return E_POINTER;
-  *content = nullptr;
-  if (body_.empty()) return S_OK;
-  try {
-    *content = runtime::CreateMemoryStream(body_.data(), body_.size()).Detach();
-    return S_OK;
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
-}
+HRESULT WebResourceResponse::get_Content(IStream** content) { return CopyBodyOut(body_, content); }
 
 HRESULT WebResourceResponse::put_Content(IStream* content) {
   try {

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/loader/web_resource_request.h"
 #include "engine/public/webview2.h"
 #include "runtime/com/unknown.h"
 
@@ -16,7 +17,7 @@ namespace engine::loader {
 
 class HttpResponseHeaders final : public runtime::ComObject<ICoreWebView2HttpResponseHeaders> {
  public:
-  using List = std::vector<std::pair<std::string, std::string>>;
+  using List = HeaderList;
 
   HRESULT AppendHeader(LPCWSTR name, LPCWSTR value) override;
   HRESULT Contains(LPCWSTR name, BOOL* contains) override;

@@ -119,12 +119,14 @@ void WebView::Close() {
 void WebView::OnBrowserGone() {
   if (closed_ || gone_) return;
   gone_ = true;
-  ComPtr<ProcessFailedArgs> args(new ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED));
-  events_.processFailed.Raise(events_.sender, args.Get());
+  RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
 }
 
 void WebView::OnProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
-  if (closed_ || gone_) return;
+  if (!closed_ && !gone_) RaiseProcessFailed(kind);
+}
+
+void WebView::RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   const ComPtr<WebView> keep(this);
   ComPtr<ProcessFailedArgs> args(new ProcessFailedArgs(kind));
   events_.processFailed.Raise(events_.sender, args.Get());

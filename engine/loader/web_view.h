@@ -243,6 +243,8 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   void LookForBrowserWindow(const std::string& mark, std::chrono::steady_clock::time_point deadline,
                             std::function<void(HRESULT)> done);
   HRESULT Usable() const;
+  // Held by a reference meanwhile: a handler may release the view.
+  void RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
 
   ComPtr<Environment> environment_;
   engine::devtools::DevToolsConnection* connection_;

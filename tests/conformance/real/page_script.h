@@ -53,32 +53,13 @@ inline std::string CallDevToolsMethod(ICoreWebView2* webView, const char16_t* me
   return answer->outcome;
 }
 
-// Calls a DevTools method on the host's own session and waits for the
-// answer: the result's JSON, or "failed:" and the error's.
-inline std::string CallHostMethod(ICoreWebView2* webView, const char16_t* method, const nlohmann::json& params) {
-  bool done = false;
-  std::string outcome;
-  const std::u16string text = runtime::FromUtf8(params.dump());
-  ComPtr<ICoreWebView2_2> second = ComPtr<ICoreWebView2>(webView).As<ICoreWebView2_2>();
-  if (!second) return "no such version";
-  const HRESULT hr = second->CallDevToolsProtocolMethod(
-      method, text.c_str(),
-      MakeHandler<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler>([&](HRESULT error, LPCWSTR json) {
-        done = true;
-        outcome = (FAILED(error) ? "failed:" : "") + runtime::ToUtf8(json ? json : u"");
-      }).Get());
-  if (FAILED(hr)) return "call failed";
-  if (!PumpUntil([&] { return done; })) return "no answer";
-  return outcome;
-}
-
 // The script's value once its promise settles, as JSON; "throws: " and the
 // error's text when it throws or its promise is rejected. `gesture`: run as
 // if the page's user had just clicked, as APIs that need one want.
 inline std::string Settle(ICoreWebView2* webView, const std::string& script, bool gesture = false) {
-  const std::string answer = CallHostMethod(
-      webView, u"Runtime.evaluate",
-      {{"expression", script}, {"awaitPromise", true}, {"returnByValue", true}, {"userGesture", gesture}});
+  const nlohmann::json params = {
+      {"expression", script}, {"awaitPromise", true}, {"returnByValue", true}, {"userGesture", gesture}};
+  const std::string answer = CallDevToolsMethod(webView, u"Runtime.evaluate", params.dump());
   const nlohmann::json result = nlohmann::json::parse(answer, nullptr, false);
   if (!result.is_object()) return answer;
   if (result.contains("exceptionDetails")) {
@@ -87,5 +68,16 @@ inline std::string Settle(ICoreWebView2* webView, const std::string& script, boo
   }
   return result.value("result", nlohmann::json::object()).value("value", nlohmann::json()).dump();
 }
+
+// A view showing a plain page of the test site, /page.html titled "Page".
+class OnAPage : public EngineConformance {
+ protected:
+  void SetUp() override {
+    EngineConformance::SetUp();
+    if (HasFatalFailure()) return;
+    engine_->Serve({"/page.html", "Page", "<p>page</p>", {}});
+    ASSERT_TRUE(NavigateAndWait(engine_->Url("/page.html")));
+  }
+};
 
 }  // namespace conformance

@@ -27,16 +27,13 @@ constexpr const char* kPosition = R"JS(new Promise((resolve) => navigator.geoloc
     (error) => resolve("error " + error.code + " " + (error instanceof GeolocationPositionError))))
 )JS";
 
-class Permissions : public EngineConformance {
+class Permissions : public OnAPage {
  protected:
   void SetUp() override {
-    EngineConformance::SetUp();
+    OnAPage::SetUp();
     if (HasFatalFailure()) return;
-    engine_->Serve({"/page.html", "Page", "<p>page</p>", {}});
-    ASSERT_TRUE(NavigateAndWait(engine_->Url("/page.html")));
-    ASSERT_EQ(CallHostMethod(webView_.Get(), u"Emulation.setGeolocationOverride",
-                             {{"latitude", 51.5}, {"longitude", -0.25}, {"accuracy", 10}}),
-              "{}");
+    const nlohmann::json position = {{"latitude", 51.5}, {"longitude", -0.25}, {"accuracy", 10}};
+    ASSERT_EQ(CallDevToolsMethod(webView_.Get(), u"Emulation.setGeolocationOverride", position.dump()), "{}");
     EventRegistrationToken token;
     ASSERT_EQ(webView_->add_PermissionRequested(
                   MakeHandler<ICoreWebView2PermissionRequestedEventHandler>(

@@ -74,13 +74,11 @@ std::vector<pid_t> BrowserHelpers(const std::string& type) {
   return helpers;
 }
 
-class ProcessFailures : public EngineConformance {
+class ProcessFailures : public OnAPage {
  protected:
   void SetUp() override {
-    EngineConformance::SetUp();
+    OnAPage::SetUp();
     if (HasFatalFailure()) return;
-    engine_->Serve({"/page.html", "Page", "<p>page</p>", {}});
-    ASSERT_TRUE(NavigateAndWait(engine_->Url("/page.html")));
     EventRegistrationToken token;
     ASSERT_EQ(webView_->add_ProcessFailed(MakeHandler<ICoreWebView2ProcessFailedEventHandler>(
                                               [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {

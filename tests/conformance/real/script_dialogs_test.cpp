@@ -20,15 +20,8 @@ struct Dialog {
   std::string defaultText;
 };
 
-class ScriptDialogs : public EngineConformance {
+class ScriptDialogs : public OnAPage {
  protected:
-  void SetUp() override {
-    EngineConformance::SetUp();
-    if (HasFatalFailure()) return;
-    engine_->Serve({"/page.html", "Page", "<p>page</p>", {}});
-    ASSERT_TRUE(NavigateAndWait(engine_->Url("/page.html")));
-  }
-
   // The host answers from now on: confirms are accepted, prompts answered
   // with `promptAnswer` unless it is empty (then dismissed), alerts left.
   void AnswerAsHost(const std::string& promptAnswer) {
