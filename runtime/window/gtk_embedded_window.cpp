@@ -279,14 +279,16 @@ GdkFilterReturn EmbeddedWindow::Filter(GdkXEvent* xevent, GdkEvent*, gpointer da
   auto* self = static_cast<EmbeddedWindow*>(data);
   const XEvent* event = static_cast<const XEvent*>(xevent);
   // The keyboard stays with our window (or a dialog of ours), which passes
-  // keys on. Where no
-  // window manager runs the program activates its window itself as a click
-  // opens one of its lists, and closes the list should that window lose the
-  // focus: it keeps the focus a moment for a list to open, and while one is
-  // open.
+  // keys on. Where no window manager runs the program activates its window
+  // itself as a click or a key opens one of its lists, and closes the list
+  // should that window lose the focus: it keeps the focus a moment after
+  // such input for a list to open, and while one is open.
+  // Other takes (the program activates its window when the view zooms its
+  // page, say) end at once, or keys typed meanwhile would miss the view.
   if (self->host_ != 0 && event->type == FocusIn && event->xfocus.window == static_cast<Window>(self->id_)) {
     // With one of our dialogs up the page waits for it: no list can open.
-    if (self->HomeHasModalDialog()) {
+    const bool listMayOpen = std::chrono::steady_clock::now() - LastListOpeningInput() < kListOpening;
+    if (self->HomeHasModalDialog() || (!listMayOpen && self->popups_.empty())) {
       self->KeepFocusHome();
     } else if (self->popups_.empty()) {
       self->KeepFocusHomeSoon();

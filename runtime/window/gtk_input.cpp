@@ -98,8 +98,16 @@ bool IsDoubleClick(GtkWidget* area, HWND hwnd, const GdkEventButton* event) {
   return second;
 }
 
+std::chrono::steady_clock::time_point lastListOpeningInput{};
+
+// Only the latest input counts: Control with a key after a click opens no list.
+void NoteInput(bool mayOpenList) {
+  lastListOpeningInput = mayOpenList ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+}
+
 gboolean OnButton(GtkWidget* area, GdkEventButton* event, gpointer data) {
   if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE) return TRUE;
+  if (event->type == GDK_BUTTON_PRESS) NoteInput(event->button <= 3);
   ButtonMessages messages;
   if (!MessagesForButton(event->button, &messages)) return FALSE;
   const HWND hwnd = ToHwnd(data);
@@ -231,6 +239,7 @@ gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
   const bool altDown = (event->state & GDK_MOD1_MASK) != 0 || (press && vk == VK_MENU);
   const bool controlDown = (event->state & GDK_CONTROL_MASK) != 0 || vk == VK_CONTROL;
   const bool system = (altDown && !controlDown) || vk == VK_F10 || (!press && vk == VK_MENU);
+  if (press) NoteInput(!controlDown);
   const guint key = event->hardware_keycode ? event->hardware_keycode : (event->keyval | 0x1000000);
   const bool wasDown = state->keysDown.contains(key);
   if (press) {
@@ -314,6 +323,8 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
 }
 
 }  // namespace
+
+std::chrono::steady_clock::time_point LastListOpeningInput() { return lastListOpeningInput; }
 
 void ConnectClientInput(GtkWidget* area, HWND hwnd) {
   const gpointer data = reinterpret_cast<gpointer>(hwnd);

@@ -2,6 +2,7 @@
 // What the GTK back end's files share. Everything here runs on the thread
 // that opened the display.
 
+#include <chrono>
 #include <vector>
 
 // Ahead of GTK: GLib's TRUE and FALSE macros would spoil our constants.
@@ -22,6 +23,10 @@ inline HWND TopLevelOf(HWND hwnd) {
 // button on the GtkWindow of its top-level window.
 void ConnectClientInput(GtkWidget* area, HWND hwnd);
 void ConnectTopLevelInput(GtkWidget* window, HWND hwnd);
+// When our last input arrived if it can open a list (a button's press, a key
+// without Control); long ago otherwise. An embedded program may take the
+// keyboard after such input.
+std::chrono::steady_clock::time_point LastListOpeningInput();
 // The platform's virtual-key code for a key, 0 for keys it has none for.
 UINT VirtualKeyForKeyval(guint keyval);
 

@@ -101,12 +101,10 @@ TYPED_TEST(ZoomOnADisplay, ControlWithTheWheelZoomsANotchAStep) {
   EXPECT_EQ(this->Eval(u"wheels"), "0");
 }
 
-// Keys on the frames' way only: where the browser draws into a window of its
-// own, each zoom makes the view lose the keyboard for a moment (it forgets
-// Control, and a key right after reaches the page plain).
-using ZoomWithFrames = ZoomOnADisplay<EngineViewFrames>;
-
-TEST_F(ZoomWithFrames, ControlWithPlusMinusAndZeroZoomsInSteps) {
+// Where the browser draws into a window of its own, each zoom moves the
+// keyboard away from the view for a moment: Control, still held when it
+// comes back, must still count for the next key.
+TYPED_TEST(ZoomOnADisplay, ControlWithPlusMinusAndZeroZoomsInSteps) {
   this->keys_.Tap(XK_equal, {XK_Control_L});
   EXPECT_DOUBLE_EQ(this->NextZoom(0), 1.1);
   EXPECT_EQ(this->Await(u"innerWidth", "364"), "364");
