@@ -9,6 +9,7 @@ struct ICoreWebView2Cookie : IUnknown {
 
   virtual HRESULT get_Name(LPWSTR* name) = 0;
   virtual HRESULT get_Value(LPWSTR* value) = 0;
+  virtual HRESULT put_Value(LPCWSTR value) = 0;
   virtual HRESULT get_Domain(LPWSTR* domain) = 0;
   virtual HRESULT get_Path(LPWSTR* path) = 0;
   // Seconds since 1970-01-01 UTC; -1 for a session cookie.
@@ -40,7 +41,14 @@ struct ICoreWebView2CookieManager : IUnknown {
   // A cookie object only; AddOrUpdateCookie stores it.
   virtual HRESULT CreateCookie(LPCWSTR name, LPCWSTR value, LPCWSTR domain, LPCWSTR path,
                                ICoreWebView2Cookie** cookie) = 0;
+  // A new cookie object with the values of any cookie object.
+  virtual HRESULT CopyCookie(ICoreWebView2Cookie* cookieParam, ICoreWebView2Cookie** cookie) = 0;
   virtual HRESULT AddOrUpdateCookie(ICoreWebView2Cookie* cookie) = 0;
+  // The stored cookie with the cookie's name, domain and path.
+  virtual HRESULT DeleteCookie(ICoreWebView2Cookie* cookie) = 0;
+  // The cookies of that name that a request to uri would carry.
+  virtual HRESULT DeleteCookies(LPCWSTR name, LPCWSTR uri) = 0;
+  // Exact domain and path; an empty one matches any.
   virtual HRESULT DeleteCookiesWithDomainAndPath(LPCWSTR name, LPCWSTR domain, LPCWSTR path) = 0;
   virtual HRESULT DeleteAllCookies() = 0;
 };
