@@ -188,7 +188,7 @@ class Browser {
   int completed_ = 0;
 };
 
-class Cookies : public ::testing::Test {
+class EngineCookies : public ::testing::Test {
  protected:
   void SetUp() override {
     MSG msg;
@@ -224,7 +224,7 @@ class Cookies : public ::testing::Test {
   Browser browser_;
 };
 
-TEST_F(Cookies, ThePagesSetCookieIsReadBackWithEveryField) {
+TEST_F(EngineCookies, ThePagesSetCookieIsReadBackWithEveryField) {
   ASSERT_TRUE(browser_.Navigate(site_.Url("/set")));
   const double now = Now();
   const auto cookies = browser_.Cookies(site_.Url("/set"));
@@ -253,7 +253,7 @@ TEST_F(Cookies, ThePagesSetCookieIsReadBackWithEveryField) {
   EXPECT_EQ(browser_.Names(), browser_.Names(site_.Url("/sub/page")));
 }
 
-TEST_F(Cookies, ACookieTheHostAddsReachesThePagesScriptAndRequests) {
+TEST_F(EngineCookies, ACookieTheHostAddsReachesThePagesScriptAndRequests) {
   ASSERT_TRUE(browser_.Navigate(site_.Url("/seen")));
   const double expires = Now() + 7200;
   ASSERT_EQ(browser_.Add(u"added", u"x1", u"127.0.0.1", u"/", [&](ICoreWebView2Cookie* cookie) {
@@ -310,7 +310,7 @@ TEST_F(Cookies, ACookieTheHostAddsReachesThePagesScriptAndRequests) {
   EXPECT_EQ(Read(original.Get()).value, "x1") << "the copy is a cookie of its own";
 }
 
-TEST_F(Cookies, BadInputIsRefusedAndNothingIsSent) {
+TEST_F(EngineCookies, BadInputIsRefusedAndNothingIsSent) {
   struct Case {
     const char16_t* name;
     const char16_t* value;
@@ -359,7 +359,7 @@ TEST_F(Cookies, BadInputIsRefusedAndNothingIsSent) {
   EXPECT_EQ(browser_.manager()->AddOrUpdateCookie(cookie.Get()), HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
 }
 
-TEST_F(Cookies, DeletionMatchesNameDomainAndPathExactly) {
+TEST_F(EngineCookies, DeletionMatchesNameDomainAndPathExactly) {
   for (const auto& [name, domain, path] : std::vector<std::tuple<const char16_t*, const char16_t*, const char16_t*>>{
            {u"n", u"127.0.0.1", u"/"},
            {u"n", u"127.0.0.1", u"/a"},
@@ -393,7 +393,7 @@ TEST_F(Cookies, DeletionMatchesNameDomainAndPathExactly) {
   EXPECT_TRUE(left->empty());
 }
 
-TEST_F(Cookies, PersistentCookiesOutliveTheBrowserOnTheSameProfile) {
+TEST_F(EngineCookies, PersistentCookiesOutliveTheBrowserOnTheSameProfile) {
   const double expires = Now() + 86400;
   ASSERT_EQ(browser_.Add(u"kept", u"k1", u"127.0.0.1", u"/", [&](ICoreWebView2Cookie* cookie) {
     cookie->put_Expires(expires);

@@ -167,6 +167,12 @@ TEST_F(Cookies, EveryRequestDeliversOnceAlsoWhenThereIsNothingToDeliver) {
   EXPECT_TRUE(Get().empty());
   EXPECT_EQ(Get().size(), 1u);
 
+  // An address the engine refuses is not sent, so nothing follows it.
+  delivered.clear();
+  browser->GetCookies(u"about:blank");
+  PumpPending();
+  EXPECT_TRUE(delivered.empty());
+
   // Two at once: each its own delivery.
   delivered.clear();
   browser->GetCookies(u"http://example.com/");
