@@ -12,19 +12,16 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/public/loader.h"
 #include "engine/support/make_handler.h"
-#include "runtime/system/library.h"
 #include "runtime/text/ustring.h"
 #include "tests/conformance/cases/engine_fixture.h"
 #include "tests/conformance/real/page_script.h"
+#include "tests/conformance/real/real_environment.h"
 #include "tests/support/local_site/local_site.h"
 #include "tests/support/temp_folder.h"
 
 namespace conformance {
 namespace {
-
-constexpr HRESULT kPending = static_cast<HRESULT>(0x7FFFFFFF);
 
 struct Seen {
   std::string name, value, domain, path;
@@ -64,44 +61,18 @@ class Browser {
   ~Browser() { Stop(); }
 
   ::testing::AssertionResult Start(const std::string& folder) {
-    HMODULE library = LoadLibraryW(runtime::FromUtf8(VUV_LOADER_PATH).c_str());
-    if (!library) return ::testing::AssertionFailure() << "the loader library did not load";
-    auto create = reinterpret_cast<CreateCoreWebView2EnvironmentWithOptionsFunc>(
-        GetProcAddress(library, kCreateCoreWebView2EnvironmentWithOptionsExport));
-    if (!create) return ::testing::AssertionFailure() << "no creation export";
     // The browser before may still be letting go of the folder.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    HRESULT result = kPending;
-    const std::u16string path = runtime::FromUtf8(folder);
-    do {
-      result = kPending;
-      const HRESULT hr = create(nullptr, path.c_str(), nullptr,
-                                MakeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-                                    [&](HRESULT error, ICoreWebView2Environment* environment) {
-                                      result = error;
-                                      environment_ = ComPtr<ICoreWebView2Environment>(environment);
-                                      return S_OK;
-                                    })
-                                    .Get());
-      if (FAILED(hr)) return ::testing::AssertionFailure() << "creation refused: " << hr;
-      if (!PumpUntil([&] { return result != kPending; }, std::chrono::seconds(30))) {
-        return ::testing::AssertionFailure() << "no environment in time";
-      }
-      if (FAILED(result)) PumpUntil([] { return false; }, std::chrono::milliseconds(200));
-    } while (FAILED(result) && std::chrono::steady_clock::now() < deadline);
-    if (FAILED(result) || !environment_) return ::testing::AssertionFailure() << "no environment: " << result;
-    result = kPending;
-    environment_->CreateCoreWebView2Controller(
-        0, MakeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-               [&](HRESULT error, ICoreWebView2Controller* created) {
-                 result = error;
-                 controller_ = ComPtr<ICoreWebView2Controller>(created);
-                 return S_OK;
-               })
-               .Get());
-    if (!PumpUntil([&] { return result != kPending; }, std::chrono::seconds(30)) || FAILED(result) || !controller_) {
-      return ::testing::AssertionFailure() << "no controller: " << result;
+    HRESULT result = E_FAIL;
+    std::string error;
+    for (;;) {
+      environment_ = CreateRealEnvironment(folder, &result, &error);
+      if (environment_ || std::chrono::steady_clock::now() >= deadline) break;
+      PumpUntil([] { return false; }, std::chrono::milliseconds(200));
     }
+    if (!environment_) return ::testing::AssertionFailure() << error << ": " << result;
+    controller_ = CreateRealController(environment_.Get(), &result);
+    if (!controller_) return ::testing::AssertionFailure() << "no controller: " << result;
     controller_->get_CoreWebView2(webView_.ReleaseAndGetAddressOf());
     const auto second = webView_.As<ICoreWebView2_2>();
     if (!second || FAILED(second->get_CookieManager(manager_.ReleaseAndGetAddressOf())) || !manager_) {
