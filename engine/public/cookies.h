@@ -36,7 +36,11 @@ struct ICoreWebView2CookieManager : IUnknown {
   static constexpr GUID IID = "{720CFD0D-99C4-4523-AB89-C87A9C564CC3}"_guid;
   using Inherited = IUnknown;
 
-  // The cookies that a request to uri would carry; all cookies when uri is empty.
+  // The cookies that a request to uri (http or https) would carry; all
+  // cookies when uri is empty. A failed request completes with its failure
+  // and no list. Input the engine cannot use (an empty name, a domain that
+  // is no host name, a path not from "/", an address of another scheme) is
+  // refused with E_INVALIDARG here and below.
   virtual HRESULT GetCookies(LPCWSTR uri, ICoreWebView2GetCookiesCompletedHandler* handler) = 0;
   // A cookie object only; AddOrUpdateCookie stores it.
   virtual HRESULT CreateCookie(LPCWSTR name, LPCWSTR value, LPCWSTR domain, LPCWSTR path,
