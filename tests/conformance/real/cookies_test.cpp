@@ -3,8 +3,13 @@
 // script and requests, deletion is by exact name, domain and path, and a
 // second browser on the same user-data folder still has the persistent ones.
 
+#include <signal.h>
+
 #include <chrono>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -54,6 +59,23 @@ Seen Read(ICoreWebView2Cookie* cookie) {
 }
 
 double Now() { return static_cast<double>(std::time(nullptr)); }
+
+// The browser on `folder`: the one process with that user-data folder and
+// no helper type; 0 when there is none.
+pid_t BrowserOn(const std::string& folder) {
+  pid_t found = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+    const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (line.find("--user-data-dir=" + folder + '\0') == std::string::npos) continue;
+    if (line.find("--type=") != std::string::npos) continue;
+    if (found) return 0;
+    found = std::stoi(name);
+  }
+  return found;
+}
 
 // An environment of its own on a given user-data folder, with one view.
 class Browser {
@@ -328,6 +350,34 @@ TEST_F(EngineCookies, BadInputIsRefusedAndNothingIsSent) {
   browser_.controller()->Close();
   EXPECT_EQ(browser_.manager()->GetCookies(u"", handler.Get()), HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
   EXPECT_EQ(browser_.manager()->AddOrUpdateCookie(cookie.Get()), HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
+}
+
+TEST_F(EngineCookies, ARequestTheBrowserCannotAnswerFailsAndIsNeverAnEmptySuccess) {
+  ASSERT_EQ(browser_.Add(u"c", u"v", u"127.0.0.1", u"/"), S_OK);
+  const pid_t browser = BrowserOn(profile_ / "profile");
+  ASSERT_NE(browser, 0);
+  ASSERT_EQ(kill(browser, SIGKILL), 0);
+  struct Answer {
+    bool done = false;
+    HRESULT hr = S_OK;
+    bool list = false;
+  };
+  auto answer = std::make_shared<Answer>();
+  const HRESULT hr = browser_.manager()->GetCookies(
+      u"", MakeHandler<ICoreWebView2GetCookiesCompletedHandler>([answer](HRESULT error, ICoreWebView2CookieList* list) {
+             answer->done = true;
+             answer->hr = error;
+             answer->list = list != nullptr;
+           }).Get());
+  // Refused at once when the engine already knows, else failed in the
+  // completion.
+  if (SUCCEEDED(hr)) {
+    ASSERT_TRUE(PumpUntil([&] { return answer->done; }));
+    EXPECT_TRUE(FAILED(answer->hr));
+    EXPECT_FALSE(answer->list);
+  }
+  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_FALSE(SUCCEEDED(hr) && !answer->done);
 }
 
 TEST_F(EngineCookies, DeletionMatchesNameDomainAndPathExactly) {
