@@ -210,11 +210,6 @@ String TVuvWinWebBrowser::GetUserDataFolder() {
   return ReadString(environment.Get(), &ICoreWebView2Environment7::get_UserDataFolder);
 }
 
-void TVuvWinWebBrowser::GetCookies(const String&) {}
-void TVuvWinWebBrowser::AddCookie(const TVuvWebBrowserCookie&) {}
-void TVuvWinWebBrowser::DeleteAllCookies() {}
-void TVuvWinWebBrowser::DeleteCookie(const String&, const String&, const String&) {}
-
 void TVuvWinWebBrowser::ShowPrintUI() {}
 void TVuvWinWebBrowser::Print() {}
 void TVuvWinWebBrowser::Print(const TVuvWebBrowserPrintSettings&) {}

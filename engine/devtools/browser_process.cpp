@@ -213,7 +213,9 @@ void BrowserProcess::Terminate(std::chrono::milliseconds grace) {
   std::lock_guard lock(mutex_);
   if (reaped_) return;
   if (!status_) {
-    kill(-pid_, SIGTERM);
+    // The browser alone: it then ends its helpers in order, and they write
+    // out what the profile keeps (cookies, storage). Signalled with it, its
+    // network process would end before writing the cookie store.
     kill(pid_, SIGTERM);
     status_ = WaitForChildExit(pid_, grace);
   }

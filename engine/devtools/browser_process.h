@@ -64,7 +64,7 @@ class BrowserProcess {
   std::optional<int> ExitStatus();
   // Waits up to `timeout` for the process to end by itself.
   bool WaitForExit(std::chrono::milliseconds timeout);
-  // SIGTERM to the process group, then SIGKILL to what is left after
+  // SIGTERM to the browser, then SIGKILL to its group, whatever is left after
   // `grace`; always reaps, then empties the browser's temporary folder and
   // lets go of the user-data folder's lock. Closing the browser politely (Browser.close) first
   // is the connection's job.

@@ -55,7 +55,8 @@ WebView::WebView(ComPtr<Environment> environment)
       input_(session_, !environment_->windowed()),
       emulation_(session_, environment_->displayScale(), environment_->windowed()),
       health_(session_, events_, [this] { return scriptDialogs_.open(); }),
-      hostDevTools_(connection_) {
+      hostDevTools_(connection_),
+      cookies_(session_) {
   environment_->AddView(this);
 }
 
@@ -411,8 +412,15 @@ HRESULT WebView::NavigateWithWebResourceRequest(ICoreWebView2WebResourceRequest*
 }
 
 HRESULT WebView::get_CookieManager(ICoreWebView2CookieManager** cookieManager) {
-  if (cookieManager) *cookieManager = nullptr;
-  return E_NOTIMPL;
+  if (!cookieManager) return E_POINTER;
+  *cookieManager = nullptr;
+  if (closed_) return kNotUsable;
+  try {
+    *cookieManager = ComPtr<ICoreWebView2CookieManager>(new CookieManager(ComPtr<WebView>(this))).Detach();
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 HRESULT WebView::CallDevToolsProtocolMethod(LPCWSTR methodName, LPCWSTR parametersAsJson,

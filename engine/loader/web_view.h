@@ -9,15 +9,15 @@
 // and previews (page_capture.h), input (page_input.h), emulation and settings
 // (emulation.h), script dialogs (script_dialogs.h), pages the page opens
 // (new_windows.h), its wish to close (window_close.h), its renderer's health
-// (page_health.h), permissions (permissions.h) and full screen
-// (full_screen.h). The engine's events
+// (page_health.h), permissions (permissions.h), full screen
+// (full_screen.h) and the profile's cookies (cookie_manager.h). The engine's events
 // are raised on the creating thread in the engine's order.
 //
 // Protocol callbacks hold no reference to the view (the connection may drop
 // its copies on its own thread); they hold a weak token and do nothing once
 // the view is gone, and keep the view while they run (lifetime.h).
 //
-// Features that come with later work (cookies, virtual hosts,
+// Features that come with later work (virtual hosts,
 // downloads, printing, context menus, the DevTools and task manager windows)
 // answer E_NOTIMPL; their events already accept registration and removal.
 
@@ -30,6 +30,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/devtools/devtools_connection.h"
+#include "engine/loader/cookie_manager.h"
 #include "engine/loader/emulation.h"
 #include "engine/loader/full_screen.h"
 #include "engine/loader/fetch_interception.h"
@@ -108,6 +109,10 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   const std::string& sessionId() const { return session_.id(); }
   // The engine's windows for pages this page opened (new_windows.h).
   const std::vector<std::unique_ptr<PageWindow>>& pageWindows() const { return newWindows_.windows(); }
+  // For the cookie manager: the profile's cookie requests, and S_OK while
+  // the page takes commands, else why not.
+  CookieCommands& cookies() { return cookies_; }
+  HRESULT Usability() const { return Usable(); }
   // The host's own DevTools session on the page (host_devtools.h).
   const std::string& hostSessionId() const { return hostDevTools_.sessionId(); }
   // The page's own window where the browser draws into windows of its own
@@ -274,6 +279,7 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   Emulation emulation_;
   PageHealth health_;
   HostDevTools hostDevTools_;
+  CookieCommands cookies_;
   Lifetime lifetime_;
 };
 

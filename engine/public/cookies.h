@@ -9,6 +9,7 @@ struct ICoreWebView2Cookie : IUnknown {
 
   virtual HRESULT get_Name(LPWSTR* name) = 0;
   virtual HRESULT get_Value(LPWSTR* value) = 0;
+  virtual HRESULT put_Value(LPCWSTR value) = 0;
   virtual HRESULT get_Domain(LPWSTR* domain) = 0;
   virtual HRESULT get_Path(LPWSTR* path) = 0;
   // Seconds since 1970-01-01 UTC; -1 for a session cookie.
@@ -35,12 +36,23 @@ struct ICoreWebView2CookieManager : IUnknown {
   static constexpr GUID IID = "{720CFD0D-99C4-4523-AB89-C87A9C564CC3}"_guid;
   using Inherited = IUnknown;
 
-  // The cookies that a request to uri would carry; all cookies when uri is empty.
+  // The cookies that a request to uri (http or https) would carry; all
+  // cookies when uri is empty. A failed request completes with its failure
+  // and no list. Input the engine cannot use (an empty name, a domain that
+  // is no host name, a path not from "/", an address of another scheme) is
+  // refused with E_INVALIDARG here and below.
   virtual HRESULT GetCookies(LPCWSTR uri, ICoreWebView2GetCookiesCompletedHandler* handler) = 0;
   // A cookie object only; AddOrUpdateCookie stores it.
   virtual HRESULT CreateCookie(LPCWSTR name, LPCWSTR value, LPCWSTR domain, LPCWSTR path,
                                ICoreWebView2Cookie** cookie) = 0;
+  // A new cookie object with the values of any cookie object.
+  virtual HRESULT CopyCookie(ICoreWebView2Cookie* cookieParam, ICoreWebView2Cookie** cookie) = 0;
   virtual HRESULT AddOrUpdateCookie(ICoreWebView2Cookie* cookie) = 0;
+  // The stored cookie with the cookie's name, domain and path.
+  virtual HRESULT DeleteCookie(ICoreWebView2Cookie* cookie) = 0;
+  // The cookies of that name that a request to uri would carry.
+  virtual HRESULT DeleteCookies(LPCWSTR name, LPCWSTR uri) = 0;
+  // Exact domain and path; an empty one matches any.
   virtual HRESULT DeleteCookiesWithDomainAndPath(LPCWSTR name, LPCWSTR domain, LPCWSTR path) = 0;
   virtual HRESULT DeleteAllCookies() = 0;
 };

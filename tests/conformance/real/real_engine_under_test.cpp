@@ -10,17 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/public/loader.h"
-#include "runtime/system/library.h"
 #include "runtime/text/ustring.h"
 #include "engine/support/make_handler.h"
 #include "tests/conformance/engine_under_test.h"
+#include "tests/conformance/real/real_environment.h"
 #include "tests/support/local_site/local_site.h"
 
 namespace conformance {
 namespace {
-
-constexpr HRESULT kPending = static_cast<HRESULT>(0x7FFFFFFF);  // no answer yet
 
 std::string Markup(const SitePage& page) {
   std::string html = "<!DOCTYPE html><html><head>";
@@ -72,20 +69,9 @@ class RealEngine final : public EngineUnderTest {
 
   ComPtr<ICoreWebView2Controller> CreateController() override {
     if (!environment_ && !CreateEnvironment()) return {};
-    HRESULT result = kPending;
-    ComPtr<ICoreWebView2Controller> controller;
-    const HRESULT hr = environment_->CreateCoreWebView2Controller(
-        0, MakeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-               [&](HRESULT error, ICoreWebView2Controller* created) {
-                 result = error;
-                 controller = ComPtr<ICoreWebView2Controller>(created);
-                 return S_OK;
-               })
-               .Get());
-    EXPECT_EQ(hr, S_OK);
-    if (FAILED(hr)) return {};
-    EXPECT_TRUE(PumpUntil([&] { return result != kPending; }, std::chrono::seconds(30))) << "no controller in time";
-    EXPECT_EQ(result, S_OK);
+    HRESULT result = E_FAIL;
+    ComPtr<ICoreWebView2Controller> controller = CreateRealController(environment_.Get(), &result);
+    EXPECT_EQ(result, S_OK) << "no controller";
     return controller;
   }
 
@@ -97,27 +83,10 @@ class RealEngine final : public EngineUnderTest {
 
  private:
   bool CreateEnvironment() {
-    HMODULE library = LoadLibraryW(runtime::FromUtf8(VUV_LOADER_PATH).c_str());
-    EXPECT_NE(library, HMODULE{}) << "the loader library did not load";
-    if (!library) return false;
-    auto create = reinterpret_cast<CreateCoreWebView2EnvironmentWithOptionsFunc>(
-        GetProcAddress(library, kCreateCoreWebView2EnvironmentWithOptionsExport));
-    EXPECT_NE(create, nullptr);
-    if (!create) return false;
-    HRESULT result = kPending;
-    const std::u16string folder = runtime::FromUtf8(folder_);
-    const HRESULT hr =
-        create(nullptr, folder.c_str(), nullptr,
-               MakeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-                   [&](HRESULT error, ICoreWebView2Environment* environment) {
-                     result = error;
-                     environment_ = ComPtr<ICoreWebView2Environment>(environment);
-                     return S_OK;
-                   })
-                   .Get());
-    EXPECT_EQ(hr, S_OK);
-    if (FAILED(hr)) return false;
-    EXPECT_TRUE(PumpUntil([&] { return result != kPending; }, std::chrono::seconds(30))) << "no environment";
+    HRESULT result = E_FAIL;
+    std::string error;
+    environment_ = CreateRealEnvironment(folder_, &result, &error);
+    EXPECT_TRUE(environment_) << error;
     EXPECT_EQ(result, S_OK);
     return SUCCEEDED(result) && environment_;
   }

@@ -16,10 +16,26 @@ HRESULT ReadText(ICoreWebView2Cookie* cookie, HRESULT (ICoreWebView2Cookie::*get
   return hr;
 }
 
+// Every value of any cookie object, read through its interface.
+HRESULT ReadCookie(ICoreWebView2Cookie* cookie, CookieData* data) {
+  HRESULT hr = ReadText(cookie, &ICoreWebView2Cookie::get_Name, &data->name);
+  if (SUCCEEDED(hr)) hr = ReadText(cookie, &ICoreWebView2Cookie::get_Value, &data->value);
+  if (SUCCEEDED(hr)) hr = ReadText(cookie, &ICoreWebView2Cookie::get_Domain, &data->domain);
+  if (SUCCEEDED(hr)) hr = ReadText(cookie, &ICoreWebView2Cookie::get_Path, &data->path);
+  if (SUCCEEDED(hr)) hr = cookie->get_Expires(&data->expires);
+  if (SUCCEEDED(hr)) hr = cookie->get_IsHttpOnly(&data->httpOnly);
+  if (SUCCEEDED(hr)) hr = cookie->get_SameSite(&data->sameSite);
+  if (SUCCEEDED(hr)) hr = cookie->get_IsSecure(&data->secure);
+  return hr;
+}
+
+bool IsWebAddress(std::string_view uri) { return uri.starts_with("http://") || uri.starts_with("https://"); }
+
 }  // namespace
 
 bool CookieMatches(const CookieData& cookie, std::string_view uri) {
   if (uri.empty()) return true;
+  if (!IsWebAddress(uri)) return false;
   const std::size_t scheme = uri.find("://");
   if (scheme == std::string_view::npos) return false;
   const std::string_view rest = uri.substr(scheme + 3);
@@ -43,6 +59,13 @@ Cookie::Cookie(std::shared_ptr<State> state, CookieData values)
 HRESULT Cookie::get_Name(LPWSTR* value) { return Run(FAKE_IF "get_Name", [&] { return OutText(value, data.name); }); }
 HRESULT Cookie::get_Value(LPWSTR* value) {
   return Run(FAKE_IF "get_Value", [&] { return OutText(value, data.value); });
+}
+HRESULT Cookie::put_Value(LPCWSTR value) {
+  return Run(FAKE_IF "put_Value", [&] {
+    if (!value) return E_POINTER;
+    data.value = Text(value);
+    return S_OK;
+  }, value);
 }
 HRESULT Cookie::get_Domain(LPWSTR* value) {
   return Run(FAKE_IF "get_Domain", [&] { return OutText(value, data.domain); });
@@ -102,7 +125,7 @@ HRESULT CookieList::GetValueAtIndex(UINT index, ICoreWebView2Cookie** cookie) {
 #define FAKE_IF "ICoreWebView2CookieManager::"
 HRESULT CookieManager::GetCookies(LPCWSTR uri, ICoreWebView2GetCookiesCompletedHandler* handler) {
   return Run(FAKE_IF "GetCookies", [&] {
-    if (!uri) return E_INVALIDARG;
+    if (!uri || (*uri && !IsWebAddress(Text(uri)))) return E_INVALIDARG;
     if (!handler) return E_POINTER;
     const HRESULT hr = TakeCompletionFailure();
     Post([self = ComPtr<CookieManager>(this), done = ComPtr<ICoreWebView2GetCookiesCompletedHandler>(handler), hr,
@@ -136,19 +159,21 @@ HRESULT CookieManager::CreateCookie(LPCWSTR name, LPCWSTR value, LPCWSTR domain,
   }, name, value, domain, path);
 }
 
+HRESULT CookieManager::CopyCookie(ICoreWebView2Cookie* cookieParam, ICoreWebView2Cookie** cookie) {
+  return Run(FAKE_IF "CopyCookie", [&] {
+    if (!cookie) return E_POINTER;
+    if (!cookieParam) return E_INVALIDARG;
+    CookieData data;
+    if (HRESULT hr = ReadCookie(cookieParam, &data); FAILED(hr)) return hr;
+    return OutObject(cookie, ComPtr<ICoreWebView2Cookie>(new Cookie(state(), std::move(data))));
+  }, cookieParam);
+}
+
 HRESULT CookieManager::AddOrUpdateCookie(ICoreWebView2Cookie* cookie) {
   return Run(FAKE_IF "AddOrUpdateCookie", [&] {
     if (!cookie) return E_INVALIDARG;
     CookieData data;
-    HRESULT hr = ReadText(cookie, &ICoreWebView2Cookie::get_Name, &data.name);
-    if (SUCCEEDED(hr)) hr = ReadText(cookie, &ICoreWebView2Cookie::get_Value, &data.value);
-    if (SUCCEEDED(hr)) hr = ReadText(cookie, &ICoreWebView2Cookie::get_Domain, &data.domain);
-    if (SUCCEEDED(hr)) hr = ReadText(cookie, &ICoreWebView2Cookie::get_Path, &data.path);
-    if (SUCCEEDED(hr)) hr = cookie->get_Expires(&data.expires);
-    if (SUCCEEDED(hr)) hr = cookie->get_IsHttpOnly(&data.httpOnly);
-    if (SUCCEEDED(hr)) hr = cookie->get_SameSite(&data.sameSite);
-    if (SUCCEEDED(hr)) hr = cookie->get_IsSecure(&data.secure);
-    if (FAILED(hr)) return hr;
+    if (HRESULT hr = ReadCookie(cookie, &data); FAILED(hr)) return hr;
     if (data.name.empty() || data.domain.empty()) return E_INVALIDARG;
     auto& store = state()->cookies;
     auto same = std::find_if(store.begin(), store.end(), [&](const CookieData& c) {
@@ -161,6 +186,27 @@ HRESULT CookieManager::AddOrUpdateCookie(ICoreWebView2Cookie* cookie) {
     }
     return S_OK;
   }, cookie);
+}
+
+HRESULT CookieManager::DeleteCookie(ICoreWebView2Cookie* cookie) {
+  return Run(FAKE_IF "DeleteCookie", [&] {
+    if (!cookie) return E_INVALIDARG;
+    CookieData data;
+    if (HRESULT hr = ReadCookie(cookie, &data); FAILED(hr)) return hr;
+    std::erase_if(state()->cookies, [&](const CookieData& c) {
+      return c.name == data.name && c.domain == data.domain && c.path == data.path;
+    });
+    return S_OK;
+  }, cookie);
+}
+
+HRESULT CookieManager::DeleteCookies(LPCWSTR name, LPCWSTR uri) {
+  return Run(FAKE_IF "DeleteCookies", [&] {
+    if (!name || !*name || !uri || !IsWebAddress(Text(uri))) return E_INVALIDARG;
+    const std::string n = Text(name), address = Text(uri);
+    std::erase_if(state()->cookies, [&](const CookieData& c) { return c.name == n && CookieMatches(c, address); });
+    return S_OK;
+  }, name, uri);
 }
 
 HRESULT CookieManager::DeleteCookiesWithDomainAndPath(LPCWSTR name, LPCWSTR domain, LPCWSTR path) {

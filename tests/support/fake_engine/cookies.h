@@ -12,6 +12,7 @@ class Cookie final : public FakeObject<ICoreWebView2Cookie> {
   Cookie(std::shared_ptr<State> state, CookieData data);
   HRESULT get_Name(LPWSTR* value) override;
   HRESULT get_Value(LPWSTR* value) override;
+  HRESULT put_Value(LPCWSTR value) override;
   HRESULT get_Domain(LPWSTR* value) override;
   HRESULT get_Path(LPWSTR* value) override;
   HRESULT get_Expires(double* value) override;
@@ -42,14 +43,19 @@ class CookieManager final : public FakeObject<ICoreWebView2CookieManager> {
   HRESULT GetCookies(LPCWSTR uri, ICoreWebView2GetCookiesCompletedHandler* handler) override;
   HRESULT CreateCookie(LPCWSTR name, LPCWSTR value, LPCWSTR domain, LPCWSTR path,
                        ICoreWebView2Cookie** cookie) override;
+  HRESULT CopyCookie(ICoreWebView2Cookie* cookieParam, ICoreWebView2Cookie** cookie) override;
   // Reads the cookie through its interface, so any implementation will do.
   HRESULT AddOrUpdateCookie(ICoreWebView2Cookie* cookie) override;
+  HRESULT DeleteCookie(ICoreWebView2Cookie* cookie) override;
+  // The named cookies a request to uri would carry.
+  HRESULT DeleteCookies(LPCWSTR name, LPCWSTR uri) override;
   // Empty domain or path: any.
   HRESULT DeleteCookiesWithDomainAndPath(LPCWSTR name, LPCWSTR domain, LPCWSTR path) override;
   HRESULT DeleteAllCookies() override;
 };
 
 // Whether a request to `uri` would carry the cookie; every cookie for "".
+// An address that is not http or https carries none.
 bool CookieMatches(const CookieData& cookie, std::string_view uri);
 
 }  // namespace fake_engine

@@ -91,6 +91,32 @@ TEST_F(FakeEngineCookies, AddOrUpdateReplacesTheSameCookieAndDeleteRemovesIt) {
   EXPECT_TRUE(Names(u"").empty());
 }
 
+TEST_F(FakeEngineCookies, ACopyIsItsOwnAndDeletionByCookieOrAddressIsExact) {
+  Add(u"a", u"example.com", u"/");
+  Add(u"a", u"example.com", u"/app");
+  Add(u"b", u"example.com", u"/");
+  ComPtr<ICoreWebView2Cookie> original, copy;
+  ASSERT_EQ(manager->CreateCookie(u"a", u"v", u"example.com", u"/app", original.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_EQ(manager->CopyCookie(original.Get(), copy.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_EQ(copy->put_Value(u"w"), S_OK);
+  LPWSTR value = nullptr;
+  original->get_Value(&value);
+  EXPECT_EQ(Take(value), "v");
+  ASSERT_EQ(manager->DeleteCookie(copy.Get()), S_OK);
+  EXPECT_EQ(Names(u""), (std::vector<std::string>{"a", "b"}));
+  ASSERT_EQ(manager->DeleteCookies(u"a", u"http://example.com/app"), S_OK);
+  EXPECT_EQ(Names(u""), std::vector<std::string>{"b"});
+  // Only web addresses carry cookies.
+  for (const char16_t* uri : {u"ftp://example.com/", u"file:///tmp/x", u"about:blank"}) {
+    EXPECT_EQ(manager->DeleteCookies(u"b", uri), E_INVALIDARG);
+    EXPECT_EQ(manager->GetCookies(uri, MakeHandler<ICoreWebView2GetCookiesCompletedHandler>(
+                                           [](HRESULT, ICoreWebView2CookieList*) { ADD_FAILURE(); })
+                                           .Get()),
+              E_INVALIDARG);
+  }
+  EXPECT_EQ(manager->CopyCookie(nullptr, copy.ReleaseAndGetAddressOf()), E_INVALIDARG);
+}
+
 TEST_F(FakeEngineCookies, TheStoreIsSharedByEveryView) {
   Add(u"shared", u"example.com", u"/");
   ComPtr<ICoreWebView2CookieManager> other;
