@@ -45,6 +45,7 @@ WebView::WebView(ComPtr<Environment> environment)
       navigation_(session_, events_, fetch_),
       hostObjects_(session_, fetch_),
       resourceFilters_(events_, fetch_),
+      virtualHosts_(session_, fetch_),
       webMessages_(session_, events_, [this] { return navigation_.source(); }),
       scriptDialogs_(session_, events_, [this] { return emulation_.values().defaultScriptDialogsEnabled; }),
       newWindows_(session_, events_, *environment_.Get()),
@@ -431,12 +432,29 @@ HRESULT WebView::CallDevToolsProtocolMethod(LPCWSTR methodName, LPCWSTR paramete
   }
 }
 
+HRESULT WebView::SetVirtualHostNameToFolderMapping(LPCWSTR hostName, LPCWSTR folderPath,
+                                                   COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND accessKind) {
+  if (!hostName || !folderPath) return E_POINTER;
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  try {
+    return virtualHosts_.SetMapping(Utf8(hostName), Utf8(folderPath), accessKind);
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT WebView::ClearVirtualHostNameToFolderMapping(LPCWSTR hostName) {
+  if (!hostName) return E_POINTER;
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  try {
+    return virtualHosts_.ClearMapping(Utf8(hostName));
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
 // Later versions: features that come with their own work.
 
-HRESULT WebView::SetVirtualHostNameToFolderMapping(LPCWSTR, LPCWSTR, COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND) {
-  return E_NOTIMPL;
-}
-HRESULT WebView::ClearVirtualHostNameToFolderMapping(LPCWSTR) { return E_NOTIMPL; }
 HRESULT WebView::OpenTaskManagerWindow() { return E_NOTIMPL; }
 HRESULT WebView::PrintToPdf(LPCWSTR, ICoreWebView2PrintSettings*, ICoreWebView2PrintToPdfCompletedHandler*) {
   return E_NOTIMPL;

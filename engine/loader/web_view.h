@@ -9,15 +9,15 @@
 // and previews (page_capture.h), input (page_input.h), emulation and settings
 // (emulation.h), script dialogs (script_dialogs.h), pages the page opens
 // (new_windows.h), its wish to close (window_close.h), its renderer's health
-// (page_health.h), permissions (permissions.h) and full screen
-// (full_screen.h). The engine's events
+// (page_health.h), permissions (permissions.h), full screen
+// (full_screen.h) and virtual hosts (virtual_hosts.h). The engine's events
 // are raised on the creating thread in the engine's order.
 //
 // Protocol callbacks hold no reference to the view (the connection may drop
 // its copies on its own thread); they hold a weak token and do nothing once
 // the view is gone, and keep the view while they run (lifetime.h).
 //
-// Features that come with later work (cookies, virtual hosts,
+// Features that come with later work (cookies,
 // downloads, printing, context menus, the DevTools and task manager windows)
 // answer E_NOTIMPL; their events already accept registration and removal.
 
@@ -49,6 +49,7 @@
 #include "engine/loader/web_messages.h"
 #include "engine/loader/window_close.h"
 #include "engine/loader/web_resource_filters.h"
+#include "engine/loader/virtual_hosts.h"
 #include "engine/public/webview2.h"
 #include "runtime/com/unknown.h"
 
@@ -263,6 +264,7 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   Navigation navigation_;
   HostObjects hostObjects_;
   WebResourceFilters resourceFilters_;
+  VirtualHosts virtualHosts_;
   WebMessages webMessages_;
   ScriptDialogs scriptDialogs_;
   NewWindows newWindows_;
