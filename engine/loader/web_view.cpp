@@ -56,7 +56,8 @@ WebView::WebView(ComPtr<Environment> environment)
       input_(session_, !environment_->windowed()),
       emulation_(session_, environment_->displayScale(), environment_->windowed()),
       health_(session_, events_, [this] { return scriptDialogs_.open(); }),
-      hostDevTools_(connection_) {
+      hostDevTools_(connection_),
+      devToolsWindow_(connection_) {
   environment_->AddView(this);
 }
 
@@ -159,6 +160,11 @@ void WebView::SetScriptEnabled(bool enabled) { emulation_.SetScriptEnabled(enabl
 void WebView::SetUserAgent(const std::string& userAgent) { emulation_.SetUserAgent(userAgent, SUCCEEDED(Usable())); }
 
 void WebView::DispatchInput(const std::string& method, Json params) {
+  // Switched off, the developer tools are not to be opened by their keys.
+  if (method == "Input.dispatchKeyEvent" && !emulation_.values().devToolsEnabled &&
+      DevToolsWindow::OpensDevTools(params)) {
+    return;
+  }
   if (SUCCEEDED(Usable())) input_.Dispatch(method, std::move(params));
 }
 
@@ -397,7 +403,14 @@ HRESULT WebView::CapturePreview(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT imageF
   }
 }
 
-HRESULT WebView::OpenDevToolsWindow() { return E_NOTIMPL; }
+HRESULT WebView::OpenDevToolsWindow() {
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  return devToolsWindow_.Open(targetId_, nativeWindow_ != 0, emulation_.values().devToolsEnabled);
+}
+
+void WebView::DevToolsSwitched() {
+  if (!emulation_.values().devToolsEnabled) devToolsWindow_.Close();
+}
 
 // ICoreWebView2_2
 

@@ -18,7 +18,7 @@
 // the view is gone, and keep the view while they run (lifetime.h).
 //
 // Features that come with later work (cookies,
-// downloads, printing, context menus, the DevTools and task manager windows)
+// downloads, printing, context menus)
 // answer E_NOTIMPL; their events already accept registration and removal.
 
 #include <chrono>
@@ -30,6 +30,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/devtools/devtools_connection.h"
+#include "engine/loader/devtools_window.h"
 #include "engine/loader/emulation.h"
 #include "engine/loader/full_screen.h"
 #include "engine/loader/fetch_interception.h"
@@ -82,6 +83,8 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
 
   // For the controller and the settings.
   using SettingsValues = Emulation::Values;
+  // After AreDevToolsEnabled changed (devtools_window.h).
+  void DevToolsSwitched();
   SettingsValues& settingsValues() { return emulation_.values(); }
   // The page's size in CSS pixels, drawn at `scale` display pixels each and
   // zoomed by `zoom` (emulation.h).
@@ -276,6 +279,7 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   Emulation emulation_;
   PageHealth health_;
   HostDevTools hostDevTools_;
+  DevToolsWindow devToolsWindow_;
   Lifetime lifetime_;
 };
 
