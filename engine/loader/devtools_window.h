@@ -5,8 +5,11 @@
 // where the view paints the page's frames itself, there is no window to
 // open, and the call says so (kNoToolWindows). While the page's developer
 // tools are switched off in its settings nothing opens them: the call is
-// refused, the keys that would (F12, Control+Shift+I, J or C) never reach
-// the browser, and a window opened before goes when they are switched off.
+// refused, the keys that would (F12, Control+Shift+I, J or C) are not
+// passed on to the browser, and a window opened before goes when they are
+// switched off. The browser itself refuses the window while it runs in
+// kiosk mode, as the windowed engine starts it (browser_process.cpp): the
+// call then succeeds and nothing opens.
 
 #include <string>
 
