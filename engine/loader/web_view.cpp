@@ -110,6 +110,7 @@ void WebView::Close() {
   if (!targetId_.empty() && !gone_) {
     connection_->SendCommand("Target.closeTarget", {{"targetId", targetId_}}, {}, {});
   }
+  taskManager_.reset();
   input_.Clear();
   capture_.Stop(false);
   events_.Clear();
@@ -468,7 +469,27 @@ HRESULT WebView::ClearVirtualHostNameToFolderMapping(LPCWSTR hostName) {
 
 // Later versions: features that come with their own work.
 
-HRESULT WebView::OpenTaskManagerWindow() { return E_NOTIMPL; }
+HRESULT WebView::OpenTaskManagerWindow() {
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  if (!environment_->windowed()) return kNoToolWindows;
+  if (taskManager_) {
+    taskManager_->Show();
+    return S_OK;
+  }
+  try {
+    // Closed by the person: it goes from the loop, never inside its own call.
+    taskManager_ = std::make_unique<TaskManagerWindow>(*environment_.Get(), [this] {
+      runtime::PostTask(GetCurrentThreadId(), lifetime_.Guard([this] { taskManager_.reset(); }));
+    });
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+void WebView::EndRenderer() {
+  if (SUCCEEDED(Usable())) Send("Page.crash", Json::object());
+}
 HRESULT WebView::PrintToPdf(LPCWSTR, ICoreWebView2PrintSettings*, ICoreWebView2PrintToPdfCompletedHandler*) {
   return E_NOTIMPL;
 }

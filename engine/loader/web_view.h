@@ -47,6 +47,7 @@
 #include "engine/loader/page_session.h"
 #include "engine/loader/permissions.h"
 #include "engine/loader/script_dialogs.h"
+#include "engine/loader/task_manager_window.h"
 #include "engine/loader/web_messages.h"
 #include "engine/loader/window_close.h"
 #include "engine/loader/web_resource_filters.h"
@@ -85,6 +86,9 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   using SettingsValues = Emulation::Values;
   // After AreDevToolsEnabled changed (devtools_window.h).
   void DevToolsSwitched();
+  // Ends the page's renderer, as its process failing would (the task
+  // manager's button).
+  void EndRenderer();
   SettingsValues& settingsValues() { return emulation_.values(); }
   // The page's size in CSS pixels, drawn at `scale` display pixels each and
   // zoomed by `zoom` (emulation.h).
@@ -280,6 +284,8 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   PageHealth health_;
   HostDevTools hostDevTools_;
   DevToolsWindow devToolsWindow_;
+  // Opened by this view; goes with it.
+  std::unique_ptr<TaskManagerWindow> taskManager_;
   Lifetime lifetime_;
 };
 
