@@ -158,6 +158,13 @@ void VirtualHosts::OnRequestPaused(PausedRequest& paused) {
     return paused.Fail("BlockedByClient");
   }
   const std::string method = paused.request().value("method", std::string("GET"));
+  // A preflight for reading across origins: only the allowing kind grants it.
+  if (method == "OPTIONS" && mapping.kind == COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND_ALLOW) {
+    Json headers = HeaderList("Access-Control-Allow-Origin", "*");
+    headers.push_back({{"name", "Access-Control-Allow-Methods"}, {"value", "GET, HEAD"}});
+    headers.push_back({{"name", "Access-Control-Allow-Headers"}, {"value", "*"}});
+    return paused.Fulfill(204, "No Content", std::move(headers), std::string());
+  }
   if (method != "GET" && method != "HEAD") {
     return Answer(paused, 405, "Method Not Allowed", HeaderList("Allow", "GET, HEAD"));
   }

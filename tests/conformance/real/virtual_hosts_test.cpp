@@ -179,6 +179,11 @@ TEST_F(VirtualHosts, AccessKindsDecideWhatOtherOriginsMayDo) {
     EXPECT_EQ(image(c.host), c.image) << c.host;
     EXPECT_EQ(read(c.host), c.read) << c.host;
   }
+  // A header that needs the browser to ask first (a preflight) is granted
+  // by the allowing kind only.
+  const std::string custom = "{headers: {'X-Asked': 'yes'}}";
+  EXPECT_EQ(FetchFromPage("https://allow.test/data.json", custom), "\"200 application/json|{\\\"answer\\\": 42}\"");
+  EXPECT_EQ(FetchFromPage("https://cors.test/data.json", custom).rfind("throws", 0), 0u);
   // Each host's own pages read its files, and a page of another origin may
   // still navigate to it.
   ASSERT_TRUE(NavigateAndWait("https://deny.test/index.html"));
