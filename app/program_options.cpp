@@ -9,7 +9,7 @@ const char* const kProgramUsage =
     "Shows a web page in one window. Without a display it runs headless\n"
     "until it receives SIGINT or SIGTERM.\n"
     "\n"
-    "  --url URL       show URL instead of the built-in start address; an\n"
+    "  --url URL       show URL instead of the program's own start page; an\n"
     "                  absolute http://, https:// or file:/// address\n"
     "  --until-loaded  close once the start address has loaded (or failed to):\n"
     "                  print the address, the success flag, the engine's error\n"

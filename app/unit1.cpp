@@ -11,9 +11,10 @@ TForm1* Form1 = nullptr;
 namespace {
 
 #ifndef VUV_START_URL
-#define VUV_START_URL "http://example.com/"
+#define VUV_START_URL ""
 #endif
 
+// Empty: the start page that ships with the program.
 String& StartAddress() {
   static String address = runtime::FromUtf8(VUV_START_URL);
   return address;
@@ -47,7 +48,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {}
 
 String TForm1::StoredDesign() const { return kForm1Design; }
 
-String TForm1::StartURL() { return StartAddress(); }
+String TForm1::StartURL() { return StartAddress().empty() ? TStartPage::DefaultURL() : StartAddress(); }
 
 void TForm1::SetStartURL(const String& AURL) { StartAddress() = AURL; }
 
@@ -57,6 +58,7 @@ void TForm1::FormCreate(TObject*) {
   OrvaWebBrowserEdge->OnContextPopup = [this](TObject* Sender, TPoint MousePos, bool& Handled) {
     WebBrowserContextPopup(Sender, MousePos, Handled);
   };
+  FStartPage = std::make_unique<TStartPage>(this, OrvaWebBrowserEdge, stdout);
   OrvaWebBrowserEdge->SetAlign(alClient);
   OrvaWebBrowserEdge->SetAlignWithMargins(false);
   OrvaWebBrowserEdge->SetParent(this);
@@ -66,6 +68,7 @@ void TForm1::FormDestroy(TObject*) {
   TVuvWebBrowser* browser = OrvaWebBrowserEdge;
   OrvaWebBrowserEdge = nullptr;
   if (browser) browser->Free();
+  FStartPage.reset();
 }
 
 void TForm1::FormShow(TObject*) {
@@ -73,6 +76,7 @@ void TForm1::FormShow(TObject*) {
 }
 
 void TForm1::WebBrowserInitialized(TObject*) {
+  if (FStartPage) FStartPage->MapFolder();
   if (OrvaWebBrowserEdge) OrvaWebBrowserEdge->Navigate(StartURL());
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // The program's main window: one browser control filling the client area.
 
+#include <memory>
+
+#include "app/start_page.h"
 #include "browser/control/web_browser.h"
 #include "vcl/forms/form.h"
 
@@ -19,13 +22,14 @@ class TForm1 : public TForm {
   String StoredDesign() const override;
 
   TVuvWebBrowser* WebBrowser() const { return OrvaWebBrowserEdge; }
-  // The address shown once the engine is ready; the build's setting unless
-  // the program was told another one.
+  // The address shown once the engine is ready: the program's own start
+  // page, unless the build's setting or the program's caller gave another.
   static String StartURL();
   static void SetStartURL(const String& AURL);
 
  private:
   TVuvWebBrowser* OrvaWebBrowserEdge = nullptr;
+  std::unique_ptr<TStartPage> FStartPage;
 };
 
 extern TForm1* Form1;

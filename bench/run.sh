@@ -11,6 +11,8 @@
 # (ExecuteJavaScript and ExecuteJavaScriptSync), and a message the page posts
 # until the control's OnWebMessageReceived runs, against the same floor (the
 # message read raw as the binding's event).
+# virtual_hosts_bench: a 50 MB file the page fetches from a virtual host
+# mapping against the same file from a loopback HTTP server.
 # frames_bench: the view on a display (frames per second, a click's time to
 # the screen), for frames taken from the browser's screencast and for pages
 # drawing into windows of their own (the engine's way on X11, counted as the
@@ -18,7 +20,7 @@
 #
 # Usage: bench/run.sh [engine_bench arguments, e.g. --benchmark_filter=Start]
 #   VUV_BENCH=engine runs only engine_bench, VUV_BENCH=control only
-#   control_bench, VUV_BENCH=frames only the
+#   control_bench, VUV_BENCH=vhosts only virtual_hosts_bench, VUV_BENCH=frames only the
 #   screencast view's benchmarks, VUV_BENCH=windows only the own-window ones
 #   (default: all); FRAMES_BENCH_ARGS holds frames_bench's own arguments (a
 #   --benchmark_filter there wins over the one VUV_BENCH picks).
@@ -27,16 +29,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 which="${VUV_BENCH:-all}"
 case "$which" in
-  all | engine | control | frames | windows) ;;
+  all | engine | control | vhosts | frames | windows) ;;
   *)
-    echo "bench/run.sh: VUV_BENCH is engine, control, frames or windows (or unset for all), not '$which'" >&2
+    echo "bench/run.sh: VUV_BENCH is engine, control, vhosts, frames or windows (or unset for all), not '$which'" >&2
     exit 2
     ;;
 esac
 bash scripts/setup-debian.sh
 build="${BUILD_DIR:-build-bench}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVUV_BUILD_BENCH=ON
-cmake --build "$build" --target engine_bench control_bench frames_bench engine_loader
+cmake --build "$build" --target engine_bench control_bench virtual_hosts_bench frames_bench engine_loader
 
 if [ "$which" = all ] || [ "$which" = engine ]; then
   "$build/bench/engine_bench" "$@"
@@ -46,7 +48,11 @@ if [ "$which" = all ] || [ "$which" = control ]; then
   "$build/bench/control_bench"
 fi
 
-if [ "$which" != engine ] && [ "$which" != control ]; then
+if [ "$which" = all ] || [ "$which" = vhosts ]; then
+  "$build/bench/virtual_hosts_bench"
+fi
+
+if [ "$which" != engine ] && [ "$which" != control ] && [ "$which" != vhosts ]; then
   frames_args=()
   case "$which" in
     frames) frames_args+=("--benchmark_filter=^(Floor|Ours)_") ;;

@@ -179,8 +179,6 @@ void TVuvWinWebBrowser::ExecuteJavaScript(const String& AScript,
 }
 
 void TVuvWinWebBrowser::CaptureScreenShot() {}
-void TVuvWinWebBrowser::ShowDebugConsole() {}
-void TVuvWinWebBrowser::OpenTaskManager() {}
 
 void* TVuvWinWebBrowser::NativeEnvironment() { return FWebBrowserEnvironment.Get(); }
 void* TVuvWinWebBrowser::NativeBrowser() { return FWebBrowserController.Get(); }
@@ -221,7 +219,3 @@ void TVuvWinWebBrowser::PrintToPDF(const String&) {}
 void TVuvWinWebBrowser::CancelDownload(TVuvWebBrowserDownload*) {}
 void TVuvWinWebBrowser::PauseDownload(TVuvWebBrowserDownload*) {}
 void TVuvWinWebBrowser::ResumeDownload(TVuvWebBrowserDownload*) {}
-
-void TVuvWinWebBrowser::SetVirtualHostNameToFolderMapping(const String&, const String&,
-                                                          TVuvWebBrowserHostResourceAccessKind) {}
-void TVuvWinWebBrowser::ClearVirtualHostNameToFolderMapping(const String&) {}

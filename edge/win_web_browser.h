@@ -193,6 +193,9 @@ class TVuvWinWebBrowser
   void DeleteLeftBehindCacheFolders(const String& asked, int claimed);
   // Whether another live back end claimed `folder` (CachedFolders).
   bool ClaimedByAnother(const String& folder) const;
+  // ClearCache under a running browser: what the browser lets go of itself
+  // (its cache, cookies and the page's storage), through the protocol.
+  void ClearRunningBrowserData();
   // DeleteCacheFolder at teardown: put off until the browser has ended.
   void DeleteCacheFolderAtTeardown();
   // Lets go of the claim, deleting its folder later first when AutoClearCache

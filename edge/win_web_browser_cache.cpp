@@ -3,12 +3,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 
 #include "browser/control/custom_web_browser.h"
 #include "edge/host/engine_host.h"
 #include "edge/host/profile_claims.h"
 #include "edge/win_web_browser.h"
+#include "runtime/com/task_memory.h"
 #include "runtime/system/files.h"
 #include "runtime/system/sleep.h"
 #include "vcl/pack/vuv_utils.h"
@@ -127,8 +129,38 @@ bool TVuvWinWebBrowser::ClaimCacheFolder(std::string* error) {
   return false;
 }
 
+void TVuvWinWebBrowser::ClearRunningBrowserData() {
+  if (FWebControl && FWebControl->IsDesigning()) return;
+  if (ClaimedByAnother(FFullCacheFolderName)) return;
+  auto view = FWebBrowserWebView2.As<ICoreWebView2_2>();
+  if (!view) return;
+  view->CallDevToolsProtocolMethod(u"Network.clearBrowserCache", u"{}", nullptr);
+  view->CallDevToolsProtocolMethod(u"Network.clearBrowserCookies", u"{}", nullptr);
+  // Storage is kept per origin; the page's own is the one it can reach.
+  LPWSTR source = nullptr;
+  if (FAILED(FWebBrowserWebView2->get_Source(&source)) || !source) return;
+  const std::string address = runtime::ToUtf8(source);
+  CoTaskMemFree(source);
+  const std::size_t scheme = address.find("://");
+  if (scheme == std::string::npos) return;
+  const std::string origin = address.substr(0, address.find('/', scheme + 3));
+  // The browser's addresses are escaped already; anything that would need
+  // escaping in JSON is no origin.
+  if (std::any_of(origin.begin(), origin.end(), [](unsigned char c) { return c < 0x21 || c == '"' || c == '\\'; })) {
+    return;
+  }
+  const std::string params = "{\"origin\":\"" + origin + "\",\"storageTypes\":\"all\"}";
+  view->CallDevToolsProtocolMethod(u"Storage.clearDataForOrigin", runtime::FromUtf8(params).c_str(), nullptr);
+}
+
 void TVuvWinWebBrowser::ClearCache() {
-  DeleteCacheFolder();
+  // A browser whose profile is pulled away under it fails: while one runs
+  // in the folder, it clears its data itself and the folder stays.
+  if (BrowserRunsInFolder(FFullCacheFolderName)) {
+    ClearRunningBrowserData();
+  } else {
+    DeleteCacheFolder();
+  }
   if (CachedFolders) {
     CachedFolders->push_back(std::make_unique<TVuvWinWebBrowserCachedFolderItem>(FFullCacheFolderName, this));
   }

@@ -80,6 +80,7 @@ class Environment final : public runtime::ComObject<ICoreWebView2Environment7> {
   bool windowed() const { return settings_.windowed; }
   void AddView(WebView* view) { views_.push_back(view); }
   void RemoveView(WebView* view) { std::erase(views_, view); }
+  const std::vector<WebView*>& views() const { return views_; }
 
   // How long a browser may take from launch to its first answer before the
   // owner thread ends it and the creation fails.

@@ -60,6 +60,15 @@ FetchInterception::FetchInterception(PageSession& session)
 
 void FetchInterception::SetStage(Stage stage, Handler handler) { stages_[stage] = std::move(handler); }
 
+void FetchInterception::SetStagePatterns(Stage stage, Json patterns) {
+  livePatterns_[stage] = std::move(patterns);
+  Json all = Json::array();
+  for (const auto& [each, list] : livePatterns_) {
+    for (const Json& pattern : list) all.push_back(pattern);
+  }
+  session_.SetLiveFetchPatterns(std::move(all));
+}
+
 void FetchInterception::OnRequestPaused(const Json& params) {
   auto request = std::make_shared<PausedRequest>(session_, params);
   const Lifetime::Token alive = session_.lifetime().token();

@@ -1,7 +1,8 @@
 #pragma once
 // The page's Fetch interception, shared by the concerns that pause requests:
 // navigation (documents wait for NavigationStarting), host objects (their
-// reserved address) and the host's resource filters. Each paused request
+// reserved address), virtual hosts (their folders' files) and the host's
+// resource filters. Each paused request
 // goes through their stages in a fixed order until one answers it or takes
 // it to answer later; a request no stage answered goes on, with whatever
 // the stages changed on the way. So every paused request gets exactly one
@@ -79,7 +80,7 @@ class FetchInterception {
  public:
   using Json = nlohmann::json;
   // In the order they see a request.
-  enum class Stage { Navigation, HostObjects, HostFilters };
+  enum class Stage { Navigation, HostObjects, VirtualHosts, HostFilters };
   // Answers the request, leaves it to the next stage, or holds it and keeps
   // the pointer to answer it later.
   using Handler = std::function<void(const std::shared_ptr<PausedRequest>& request)>;
@@ -91,13 +92,16 @@ class FetchInterception {
   // One handler per stage; it stays until this goes.
   void SetStage(Stage stage, Handler handler);
   // Patterns of the host's filters, in place of the last ones given.
-  void SetLivePatterns(Json patterns) { session_.SetLiveFetchPatterns(std::move(patterns)); }
+  void SetLivePatterns(Json patterns) { SetStagePatterns(Stage::HostFilters, std::move(patterns)); }
+  // Patterns a stage needs while the page lives, in place of its last ones.
+  void SetStagePatterns(Stage stage, Json patterns);
 
  private:
   void OnRequestPaused(const Json& params);
 
   PageSession& session_;
   std::map<Stage, Handler> stages_;
+  std::map<Stage, Json> livePatterns_;
   PageSession::Registration paused_;
 };
 

@@ -21,6 +21,7 @@ HRESULT Settings::get_AreDevToolsEnabled(BOOL* value) {
 
 HRESULT Settings::put_AreDevToolsEnabled(BOOL value) {
   view_->settingsValues().devToolsEnabled = value != FALSE;
+  view_->DevToolsSwitched();
   return S_OK;
 }
 

@@ -14,7 +14,7 @@ class Settings final : public runtime::ComObject<ICoreWebView2Settings2> {
   explicit Settings(ComPtr<WebView> view) : view_(std::move(view)) {}
 
   HRESULT get_AreDevToolsEnabled(BOOL* value) override;
-  // Recorded: the headless view opens no DevTools window either way.
+  // Off: no developer tools window opens (devtools_window.h).
   HRESULT put_AreDevToolsEnabled(BOOL value) override;
   HRESULT get_IsScriptEnabled(BOOL* value) override;
   HRESULT put_IsScriptEnabled(BOOL value) override;

@@ -45,6 +45,7 @@ WebView::WebView(ComPtr<Environment> environment)
       navigation_(session_, events_, fetch_),
       hostObjects_(session_, fetch_),
       resourceFilters_(events_, fetch_),
+      virtualHosts_(session_, fetch_),
       webMessages_(session_, events_, [this] { return navigation_.source(); }),
       scriptDialogs_(session_, events_, [this] { return emulation_.values().defaultScriptDialogsEnabled; }),
       newWindows_(session_, events_, *environment_.Get()),
@@ -56,7 +57,8 @@ WebView::WebView(ComPtr<Environment> environment)
       emulation_(session_, environment_->displayScale(), environment_->windowed()),
       health_(session_, events_, [this] { return scriptDialogs_.open(); }),
       hostDevTools_(connection_),
-      cookies_(session_) {
+      cookies_(session_),
+      devToolsWindow_(connection_) {
   environment_->AddView(this);
 }
 
@@ -109,6 +111,7 @@ void WebView::Close() {
   if (!targetId_.empty() && !gone_) {
     connection_->SendCommand("Target.closeTarget", {{"targetId", targetId_}}, {}, {});
   }
+  taskManager_.reset();
   input_.Clear();
   capture_.Stop(false);
   events_.Clear();
@@ -159,6 +162,11 @@ void WebView::SetScriptEnabled(bool enabled) { emulation_.SetScriptEnabled(enabl
 void WebView::SetUserAgent(const std::string& userAgent) { emulation_.SetUserAgent(userAgent, SUCCEEDED(Usable())); }
 
 void WebView::DispatchInput(const std::string& method, Json params) {
+  // Switched off, the developer tools are not to be opened by their keys.
+  if (method == "Input.dispatchKeyEvent" && !emulation_.values().devToolsEnabled &&
+      DevToolsWindow::OpensDevTools(params)) {
+    return;
+  }
   if (SUCCEEDED(Usable())) input_.Dispatch(method, std::move(params));
 }
 
@@ -397,7 +405,14 @@ HRESULT WebView::CapturePreview(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT imageF
   }
 }
 
-HRESULT WebView::OpenDevToolsWindow() { return E_NOTIMPL; }
+HRESULT WebView::OpenDevToolsWindow() {
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  return devToolsWindow_.Open(targetId_, nativeWindow_ != 0, emulation_.values().devToolsEnabled);
+}
+
+void WebView::DevToolsSwitched() {
+  if (!emulation_.values().devToolsEnabled) devToolsWindow_.Close();
+}
 
 // ICoreWebView2_2
 
@@ -439,13 +454,50 @@ HRESULT WebView::CallDevToolsProtocolMethod(LPCWSTR methodName, LPCWSTR paramete
   }
 }
 
+HRESULT WebView::SetVirtualHostNameToFolderMapping(LPCWSTR hostName, LPCWSTR folderPath,
+                                                   COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND accessKind) {
+  if (!hostName || !folderPath) return E_POINTER;
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  try {
+    return virtualHosts_.SetMapping(Utf8(hostName), Utf8(folderPath), accessKind);
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT WebView::ClearVirtualHostNameToFolderMapping(LPCWSTR hostName) {
+  if (!hostName) return E_POINTER;
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  try {
+    return virtualHosts_.ClearMapping(Utf8(hostName));
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
 // Later versions: features that come with their own work.
 
-HRESULT WebView::SetVirtualHostNameToFolderMapping(LPCWSTR, LPCWSTR, COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND) {
-  return E_NOTIMPL;
+HRESULT WebView::OpenTaskManagerWindow() {
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  if (!environment_->windowed()) return kNoToolWindows;
+  if (taskManager_) {
+    taskManager_->Show();
+    return S_OK;
+  }
+  try {
+    // Closed by the person: it goes from the loop, never inside its own call.
+    taskManager_ = std::make_unique<TaskManagerWindow>(*environment_.Get(), [this] {
+      runtime::PostTask(GetCurrentThreadId(), lifetime_.Guard([this] { taskManager_.reset(); }));
+    });
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
 }
-HRESULT WebView::ClearVirtualHostNameToFolderMapping(LPCWSTR) { return E_NOTIMPL; }
-HRESULT WebView::OpenTaskManagerWindow() { return E_NOTIMPL; }
+
+void WebView::EndRenderer() {
+  if (SUCCEEDED(Usable())) Send("Page.crash", Json::object());
+}
 HRESULT WebView::PrintToPdf(LPCWSTR, ICoreWebView2PrintSettings*, ICoreWebView2PrintToPdfCompletedHandler*) {
   return E_NOTIMPL;
 }

@@ -10,15 +10,16 @@
 // (emulation.h), script dialogs (script_dialogs.h), pages the page opens
 // (new_windows.h), its wish to close (window_close.h), its renderer's health
 // (page_health.h), permissions (permissions.h), full screen
-// (full_screen.h) and the profile's cookies (cookie_manager.h). The engine's events
+// (full_screen.h), the profile's cookies (cookie_manager.h), virtual hosts
+// (virtual_hosts.h) and the developer tools' window (devtools_window.h). The
+// engine's events
 // are raised on the creating thread in the engine's order.
 //
 // Protocol callbacks hold no reference to the view (the connection may drop
 // its copies on its own thread); they hold a weak token and do nothing once
 // the view is gone, and keep the view while they run (lifetime.h).
 //
-// Features that come with later work (virtual hosts,
-// downloads, printing, context menus, the DevTools and task manager windows)
+// Features that come with later work (downloads, printing, context menus)
 // answer E_NOTIMPL; their events already accept registration and removal.
 
 #include <chrono>
@@ -31,6 +32,7 @@
 
 #include "engine/devtools/devtools_connection.h"
 #include "engine/loader/cookie_manager.h"
+#include "engine/loader/devtools_window.h"
 #include "engine/loader/emulation.h"
 #include "engine/loader/full_screen.h"
 #include "engine/loader/fetch_interception.h"
@@ -47,9 +49,11 @@
 #include "engine/loader/page_session.h"
 #include "engine/loader/permissions.h"
 #include "engine/loader/script_dialogs.h"
+#include "engine/loader/task_manager_window.h"
 #include "engine/loader/web_messages.h"
 #include "engine/loader/window_close.h"
 #include "engine/loader/web_resource_filters.h"
+#include "engine/loader/virtual_hosts.h"
 #include "engine/public/webview2.h"
 #include "runtime/com/unknown.h"
 
@@ -82,6 +86,11 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
 
   // For the controller and the settings.
   using SettingsValues = Emulation::Values;
+  // After AreDevToolsEnabled changed (devtools_window.h).
+  void DevToolsSwitched();
+  // Ends the page's renderer, as its process failing would (the task
+  // manager's button).
+  void EndRenderer();
   SettingsValues& settingsValues() { return emulation_.values(); }
   // The page's size in CSS pixels, drawn at `scale` display pixels each and
   // zoomed by `zoom` (emulation.h).
@@ -268,6 +277,7 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   Navigation navigation_;
   HostObjects hostObjects_;
   WebResourceFilters resourceFilters_;
+  VirtualHosts virtualHosts_;
   WebMessages webMessages_;
   ScriptDialogs scriptDialogs_;
   NewWindows newWindows_;
@@ -280,6 +290,9 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   PageHealth health_;
   HostDevTools hostDevTools_;
   CookieCommands cookies_;
+  DevToolsWindow devToolsWindow_;
+  // Opened by this view; goes with it.
+  std::unique_ptr<TaskManagerWindow> taskManager_;
   Lifetime lifetime_;
 };
 

@@ -1,4 +1,5 @@
-// The program as a user runs it, headless: --url and --until-loaded.
+// The program as a user runs it, headless: its start page, --url and
+// --until-loaded.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -38,6 +39,25 @@ TEST(Program, ShowsTheGivenPageAndReportsIt) {
     const ProgramRun run = RunProgram("--url '" + address + "' --until-loaded");
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_EQ(run.out, address + " success=true status=0 title=Local page\n");
+  }
+}
+
+// Without --url it shows the start page that ships with it, from its own
+// folder: no network needed.
+TEST(Program, ShowsItsOwnStartPageWithoutAnAddress) {
+  struct Case {
+    const char* arguments;
+    const char* expected;
+  } cases[] = {
+      {"--until-loaded",
+       "https://vuv-browser.invalid/index.html success=true status=0 title=VuvWebBrowser start page\n"},
+      {"--url https://vuv-browser.invalid/about.html --until-loaded",
+       "https://vuv-browser.invalid/about.html success=true status=0 title=About the start page\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = RunProgram(c.arguments);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.out, c.expected);
   }
 }
 

@@ -1,11 +1,14 @@
-// The user-data folder on disk: deleted at teardown and by ClearCache, kept
-// while another live back end claims it, and its parent removed only when
-// nothing else is in it.
+// The user-data folder on disk: deleted at teardown and by ClearCache (under
+// a running browser cleared through the browser instead), kept while another
+// live back end claims it, and its parent removed only when nothing else is
+// in it.
 
 #include <algorithm>
 #include <string>
 
+#include "engine/public/user_data_folder.h"
 #include "runtime/system/files.h"
+#include "runtime/system/private_folder.h"
 #include "tests/unit/edge/edge_fixture.h"
 
 namespace edge_test {
@@ -160,6 +163,62 @@ TEST_F(CacheFolder, StartingAgainWithAControllerButNoViewClearsTheCacheFirst) {
   EXPECT_FALSE(folderThereAtCreation);
   EXPECT_EQ(Claims(backEnd), 1);
   EXPECT_TRUE(WaitStarted(backEnd));
+}
+
+TEST_F(CacheFolder, ClearCacheDeletesTheFolderOnlyWhereNoOtherBrowserUsesIt) {
+  struct Case {
+    const char* name;
+    bool secondBrowserFirst;  // another browser on the folder cleared before
+    bool folderGone;
+  } cases[] = {
+      {"alone, twice", false, true},
+      {"after another browser on the folder", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const String name = runtime::FromUtf8(std::string("Folder-") + (c.secondBrowserFirst ? "shared" : "alone"));
+    TVuvWebBrowser* browser = NewBrowser(nullptr, name);
+    TVuvWinWebBrowser* backEnd = BackEndOf(browser);
+    if (c.secondBrowserFirst) BackEndOf(NewBrowser(nullptr, name))->ClearCache();
+    const String folder = backEnd->FullCacheFolderName();
+    for (int time = 1; time <= 2; ++time) {
+      ASSERT_TRUE(FillFolder(folder));
+      browser->ClearCache();
+      EXPECT_EQ(!runtime::DirectoryExists(folder), c.folderGone) << "call " << time;
+      EXPECT_EQ(Claims(backEnd), time);
+    }
+  }
+}
+
+TEST_F(CacheFolder, ClearCacheUnderARunningBrowserClearsThroughTheBrowserAndKeepsTheFolder) {
+  engine.ServePage("http://127.0.0.1:8000/page.html", "Page");
+  TVuvWebBrowser* browser = StartedBrowser(NewForm());
+  TVuvWinWebBrowser* backEnd = BackEndOf(browser);
+  browser->Navigate(u"http://127.0.0.1:8000/page.html");
+  ASSERT_TRUE(PumpUntil([&] { return backEnd->GetDocumentTitle() == u"Page"; }));
+  const String folder = backEnd->FullCacheFolderName();
+  ASSERT_TRUE(FillFolder(folder));
+  // As the engine's browser holds it while it runs in the folder.
+  const int held = runtime::OpenPrivateFolder(folder, nullptr);
+  const int lock = runtime::TryLockFile(held, kUserDataFolderBrowserLock);
+  ASSERT_GE(lock, 0);
+  engine.ClearCalls();
+
+  browser->ClearCache();
+  close(lock);
+  close(held);
+
+  EXPECT_TRUE(runtime::FileExists(folder + u"/Default/Cookies")) << "the running browser keeps its profile";
+  EXPECT_EQ(Claims(backEnd), 1);
+  std::vector<std::string> asked;
+  for (const auto& call : engine.CallsNamed("ICoreWebView2_2::CallDevToolsProtocolMethod")) {
+    asked.push_back(call.args.at(0) + " " + call.args.at(1));
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{
+                       "Network.clearBrowserCache {}",
+                       "Network.clearBrowserCookies {}",
+                       R"(Storage.clearDataForOrigin {"origin":"http://127.0.0.1:8000","storageTypes":"all"})",
+                   }));
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// The browser's developer tools for a page, in a window of their own
+// (Target.openDevTools). Only where the browser has windows: the full
+// browser on X11, where each page has a window of its own; headless, or
+// where the view paints the page's frames itself, there is no window to
+// open, and the call says so (kNoToolWindows). While the page's developer
+// tools are switched off in its settings nothing opens them: the call is
+// refused, the keys that would (F12, Control+Shift+I, J or C) are not
+// passed on to the browser, and a window opened before goes when they are
+// switched off. The browser itself refuses the window while it runs in
+// kiosk mode, as the windowed engine starts it (browser_process.cpp): the
+// call then succeeds and nothing opens.
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/devtools/devtools_connection.h"
+#include "engine/loader/lifetime.h"
+#include "engine/public/webview2.h"
+
+namespace engine::loader {
+
+// The browser shows no windows of its own (ERROR_NOT_SUPPORTED).
+inline constexpr HRESULT kNoToolWindows = HRESULT_FROM_WIN32(50);
+// The developer tools are switched off.
+inline constexpr HRESULT kDevToolsDisabled = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+
+class DevToolsWindow {
+ public:
+  explicit DevToolsWindow(engine::devtools::DevToolsConnection* connection) : connection_(connection) {}
+  DevToolsWindow(const DevToolsWindow&) = delete;
+  DevToolsWindow& operator=(const DevToolsWindow&) = delete;
+  ~DevToolsWindow() { lifetime_.End(); }
+
+  // `pageHasWindow`: the browser draws the page into a window of its own.
+  HRESULT Open(const std::string& pageTargetId, bool pageHasWindow, bool enabled);
+  // Closes the window this opened, if it is open.
+  void Close();
+  // Whether an Input.dispatchKeyEvent's params are a key that opens the
+  // developer tools.
+  static bool OpensDevTools(const nlohmann::json& keyEvent);
+
+ private:
+  engine::devtools::DevToolsConnection* connection_;
+  std::string toolsTargetId_;
+  Lifetime lifetime_;
+};
+
+}  // namespace engine::loader
