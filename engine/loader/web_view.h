@@ -9,8 +9,8 @@
 // and previews (page_capture.h), input (page_input.h), emulation and settings
 // (emulation.h), script dialogs (script_dialogs.h), pages the page opens
 // (new_windows.h), its wish to close (window_close.h), its renderer's health
-// (page_health.h), permissions (permissions.h) and full screen
-// (full_screen.h). The engine's events
+// (page_health.h), permissions (permissions.h), full screen
+// (full_screen.h) and its context menu (context_menu.h). The engine's events
 // are raised on the creating thread in the engine's order.
 //
 // Protocol callbacks hold no reference to the view (the connection may drop
@@ -18,7 +18,7 @@
 // the view is gone, and keep the view while they run (lifetime.h).
 //
 // Features that come with later work (cookies, virtual hosts,
-// downloads, printing, context menus, the DevTools and task manager windows)
+// downloads, printing, the DevTools and task manager windows)
 // answer E_NOTIMPL; their events already accept registration and removal.
 
 #include <chrono>
@@ -30,6 +30,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/devtools/devtools_connection.h"
+#include "engine/loader/context_menu.h"
 #include "engine/loader/emulation.h"
 #include "engine/loader/full_screen.h"
 #include "engine/loader/fetch_interception.h"
@@ -104,7 +105,10 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   using CursorHandler = std::function<void(const std::string& name)>;
   void SetCursorHandler(CursorHandler handler) { input_.SetCursorHandler(std::move(handler)); }
   // The window the engine's own script dialogs are modal to; 0: none.
-  void SetDialogOwner(HWND owner) { scriptDialogs_.SetOwner(owner); }
+  void SetDialogOwner(HWND owner) {
+    scriptDialogs_.SetOwner(owner);
+    menuOwner_ = owner;
+  }
   const std::string& sessionId() const { return session_.id(); }
   // The engine's windows for pages this page opened (new_windows.h).
   const std::vector<std::unique_ptr<PageWindow>>& pageWindows() const { return newWindows_.windows(); }
@@ -243,6 +247,8 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   void LookForBrowserWindow(const std::string& mark, std::chrono::steady_clock::time_point deadline,
                             std::function<void(HRESULT)> done);
   HRESULT Usable() const;
+  // What the context menu needs of the view.
+  ContextMenu::View MenuView();
   // Held by a reference meanwhile: a handler may release the view.
   void RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
 
@@ -252,6 +258,7 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   bool closed_ = false;
   bool gone_ = false;
 
+  HWND menuOwner_ = 0;  // the view's window, where context menus show
   std::uint64_t nativeWindow_ = 0;
   int browserWindowId_ = 0;  // the browser's own number for that window
   bool browserWindowShown_ = true;  // as the last ShowBrowserWindow left it
@@ -269,6 +276,7 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   WindowClose windowClose_;
   Permissions permissions_;
   FullScreen fullScreen_;
+  ContextMenu contextMenu_;
   PageCapture capture_;
   PageInput input_;
   Emulation emulation_;
