@@ -120,14 +120,19 @@ GtkWidget* BuildMenu(const std::vector<PopupMenuItem>& items, UINT* chosen) {
     GtkWidget* entry = nullptr;
     if (item.caption == u"-") {
       entry = gtk_separator_menu_item_new();
-    } else if (item.checked || item.radio || item.check) {
-      entry = gtk_check_menu_item_new();
-      gtk_check_menu_item_set_draw_as_radio(GTK_CHECK_MENU_ITEM(entry), item.radio);
-      gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(entry), item.checked);
-      FillMenuEntry(entry, item);
     } else {
-      entry = gtk_menu_item_new();
-      FillMenuEntry(entry, item);
+      // A plain caption is the item's own label; a picture or keys' text
+      // need a row of their own.
+      const bool row = !item.icon.empty() || !item.shortcut.empty();
+      const std::string label = MenuLabel(item.caption);
+      if (item.checked || item.radio || item.check) {
+        entry = row ? gtk_check_menu_item_new() : gtk_check_menu_item_new_with_mnemonic(label.c_str());
+        gtk_check_menu_item_set_draw_as_radio(GTK_CHECK_MENU_ITEM(entry), item.radio);
+        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(entry), item.checked);
+      } else {
+        entry = row ? gtk_menu_item_new() : gtk_menu_item_new_with_mnemonic(label.c_str());
+      }
+      if (row) FillMenuEntry(entry, item);
     }
     gtk_widget_set_sensitive(entry, item.enabled);
     if (!item.children.empty()) {
