@@ -212,6 +212,24 @@ TEST_F(ContextMenus, EachTargetGetsItsKindAndDefaultItems) {
   EXPECT_EQ(seen_[0].selection, "some words here");
   // The page's own listeners still hear of every click.
   EXPECT_EQ(Page("menus"), "8");
+
+  // The keyboard's menu key and Shift+F10 open it for the focused field.
+  constexpr WPARAM kApps = 0x5D;
+  constexpr WPARAM kF10 = 0x79;
+  Page("document.getElementById('f').focus()");
+  for (const bool shifted : {false, true}) {
+    SCOPED_TRACE(shifted ? "Shift+F10" : "menu key");
+    seen_.clear();
+    if (shifted) runtime::InjectInput(view_, WM_KEYDOWN, VK_SHIFT, 0);
+    runtime::InjectInput(view_, WM_KEYDOWN, shifted ? kF10 : kApps, 0);
+    runtime::InjectInput(view_, WM_KEYUP, shifted ? kF10 : kApps, 0);
+    if (shifted) runtime::InjectInput(view_, WM_KEYUP, VK_SHIFT, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !seen_.empty(); })) << "no request";
+    EXPECT_TRUE(seen_[0].editable);
+    // Where the page put its event: inside the field.
+    EXPECT_GE(seen_[0].location.y, 170);
+    EXPECT_LE(seen_[0].location.y, 200);
+  }
 }
 
 TEST_F(ContextMenus, APickedCustomItemRaisesItsEventAndADefaultOneRunsItsCommand) {

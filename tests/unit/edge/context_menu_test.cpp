@@ -144,6 +144,8 @@ TEST_F(ContextMenu, TheHostsEditsOfTheListAreWhatTheEngineShows) {
       {"two system items swapped", [](TVuvWebBrowserContextMenuItemList* list) { list->Exchange(0, 1); },
        "b +a sub{x y} c d"},
   };
+  // The control's own window's popup request has no say over the page's menu.
+  browser->OnContextPopup = [](TObject*, TPoint, bool& Handled) { Handled = true; };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     engine.ClearCalls();
