@@ -323,5 +323,17 @@ TEST_F(ContextMenus, NothingIsRaisedWhenThePageCancelsOrDefaultMenusAreOff) {
   EXPECT_EQ(seen_.size(), 1u);
 }
 
+// With the page's scripts switched off the engine's own script still takes
+// the click: the menu is the engine's, never the browser's.
+TEST_F(ContextMenus, APageWithoutScriptsStillGetsTheEnginesMenu) {
+  ComPtr<ICoreWebView2Settings> settings;
+  ASSERT_EQ(webView_->get_Settings(settings.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_EQ(settings->put_IsScriptEnabled(FALSE), S_OK);
+  ASSERT_TRUE(NavigateAndWait(engine_->Url("/menu.html")));
+  RightClick(500, 400);
+  ASSERT_TRUE(PumpUntil([&] { return !seen_.empty(); })) << "no request";
+  EXPECT_EQ(seen_[0].names.front(), "!back");
+}
+
 }  // namespace
 }  // namespace conformance
