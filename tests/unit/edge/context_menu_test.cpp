@@ -239,6 +239,23 @@ TEST_F(ContextMenu, APickedCustomItemIsFoundAtAnyDepthAndReported) {
   EXPECT_FALSE(Names("remove_CustomItemSelected").empty());
   old->RaiseCustomItemSelected();
   EXPECT_EQ(picked.size(), 1u);
+
+  // An engine that keeps the handler after it was asked to let go may still
+  // call it once the item that made it is freed: the handler is alive and
+  // reaches nothing.
+  browser->OnGetContextMenu = [&](TObject*, TVuvWebBrowserTargetItem, TVuvWebBrowserContextMenuItemList* list) {
+    list->Add(Custom(u"Kept"));
+  };
+  auto args2 = Request();
+  ASSERT_EQ(Raise(args2), S_OK);
+  const ComPtr<ContextMenuItem> kept(EngineItem(*args2, "Kept"));
+  ASSERT_TRUE(kept);
+  engine.FailCall("ICoreWebView2ContextMenuItem::remove_CustomItemSelected", E_FAIL);
+  browser->OnGetContextMenu = nullptr;
+  ASSERT_EQ(Raise(Request()), S_OK);
+  engine.StopFailing("ICoreWebView2ContextMenuItem::remove_CustomItemSelected");
+  kept->RaiseCustomItemSelected();
+  EXPECT_EQ(picked.size(), 1u);
 }
 
 TEST_F(ContextMenu, APopupMenuStandsForTheEnginesMenuOrIsShownAtTheScaledPoint) {
