@@ -111,9 +111,12 @@ void TVuvWinWebBrowser::SetUserAgent(const String& AValue) {
 String TVuvWinWebBrowser::GetUserAgent() {
   return ReadString(WebViewSettings<ICoreWebView2Settings2>().Get(), &ICoreWebView2Settings2::get_UserAgent);
 }
-// Context menus are the engine's own for now.
-void TVuvWinWebBrowser::SetEnableContextMenu(bool) {}
-bool TVuvWinWebBrowser::GetEnableContextMenu() { return false; }
+void TVuvWinWebBrowser::SetEnableContextMenu(bool AValue) {
+  if (auto settings = WebViewSettings()) settings->put_AreDefaultContextMenusEnabled(AValue ? TRUE : FALSE);
+}
+bool TVuvWinWebBrowser::GetEnableContextMenu() {
+  return ReadFlag(WebViewSettings().Get(), &ICoreWebView2Settings::get_AreDefaultContextMenusEnabled);
+}
 void TVuvWinWebBrowser::SetEnableShowDebugConsole(bool AValue) {
   if (auto settings = WebViewSettings()) settings->put_AreDevToolsEnabled(AValue ? TRUE : FALSE);
 }

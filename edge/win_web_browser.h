@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "browser/contract/contract.h"
+#include "browser/models/context_menu.h"
 #include "edge/sinks/sink.h"
 #include "engine/public/webview2.h"
 #include "vcl/system/object.h"
@@ -19,6 +20,7 @@ class TVuvWebBrowserDelegate;
 class TMemoryStream;
 class TVuvObjectDispatch;
 class TProfileFolderClaim;
+class TPopupMenu;
 
 class TVuvWinWebBrowser
     : public runtime::ComImplements<TInterfacedObject, IVuvCustomWebBrowserVirtualHosting, IVuvCustomWebBrowserInfo,
@@ -69,6 +71,21 @@ class TVuvWinWebBrowser
   void HandleConsoleEvent(const String& AEventName, const String& AJSON);
   void DevToolsMethodCompleted(const String& AMethodName, const String& AJSON);
   void DevToolsEventReceived(const String& AEventName, const String& AJSON);
+
+  // The page's context menu (win_web_browser_context_menu.cpp): the items of
+  // the latest request, created on first use and kept until the next one.
+  TVuvWebBrowserContextMenuItemList* GetContextMenuList();
+  const TVuvWebBrowserTargetItem& LastTargetItem() const { return FLastTargetItem; }
+  HRESULT HandleContextMenuRequested(ICoreWebView2ContextMenuRequestedEventArgs* args);
+  HRESULT LoadSystemMenuItems(TVuvWebBrowserContextMenuItem* AParentItem,
+                              ICoreWebView2ContextMenuItemCollection* ACollection,
+                              TVuvWebBrowserContextMenuItemList* AList);
+  void MenuItemsFromPopupMenu(TPopupMenu* APopupMenu, TVuvWebBrowserContextMenuItemList* AList);
+  HRESULT ApplyMenuItems(ICoreWebView2ContextMenuItemCollection* ACollection, TVuvWebBrowserContextMenuItemList* AList,
+                         TVuvWebBrowserContextMenuItem* AParentItem);
+  HRESULT HandleCustomItemSelected(ICoreWebView2ContextMenuItem* AItem);
+  static TVuvWebBrowserContextMenuItem* FindMenuItemByCommandId(TVuvWebBrowserContextMenuItemList* AList,
+                                                                std::int32_t ACommandId);
 
   // What the engine callbacks hold instead of the back end itself.
   const TVuvWinWebBrowserLink& Link() const { return FLink; }
@@ -242,6 +259,8 @@ class TVuvWinWebBrowser
   // The receivers of the DevTools subscriptions, kept while the web view
   // lives: an event reaches a subscription only while its receiver exists.
   std::vector<ComPtr<ICoreWebView2DevToolsProtocolEventReceiver>> FDevToolsReceivers;
+  TVuvWebBrowserTargetItem FLastTargetItem;
+  std::unique_ptr<TVuvWebBrowserContextMenuItemList> FContextMenuList;
   // Cleared when this back end goes, so late engine callbacks find nothing.
   TVuvWinWebBrowserLink FLink;
 };

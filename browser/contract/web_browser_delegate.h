@@ -57,6 +57,10 @@ class TVuvWebBrowserDelegate {
   virtual void DoPrintedToPDF(bool) {}
   virtual void DoPrinted(bool) {}
   virtual void DoCustomContextMenuItemSelected(TVuvWebBrowserCustomContextMenuItem*) {}
+  // The page's context menu: the host may edit the list, or set, replace or
+  // clear the popup menu shown instead.
+  virtual void DoGetContextMenu(const TVuvWebBrowserTargetItem&, TVuvWebBrowserContextMenuItemList*) {}
+  virtual void DoGetPopupMenuForContextMenu(const TVuvWebBrowserTargetItem&, TPopupMenu*&) {}
   virtual void DoDownloadStarted(TVuvWebBrowserDownload*, bool&, bool&, bool&, bool&) {}
   virtual void DoDownloadStateChanged(TVuvWebBrowserDownload*, TVuvWebBrowserDownloadState, bool&, bool&, bool&) {}
   virtual void DoDownloadBytesReceivedChanged(TVuvWebBrowserDownload*, std::int64_t, bool&, bool&, bool&) {}
@@ -71,6 +75,13 @@ class TVuvWebBrowserDelegate {
   virtual bool CanShowBrowser() { return true; }
   // Whether the built-in page is loaded when the engine comes up.
   virtual bool ShowInitializedPage() { return true; }
+  // For the page's context menu: the control's own popup menu, whether it
+  // stands for the page's menu, the control's paint scale and where a point
+  // of its client area is on the screen.
+  virtual TPopupMenu* ContextPopupMenu() const { return nullptr; }
+  virtual bool UsePopupMenuAsContextMenu() const { return false; }
+  virtual double PaintScaleFactor() const { return 1.0; }
+  virtual POINT ClientPointToScreen(POINT APoint) const { return APoint; }
 
  protected:
   // Never freed through this interface: the control's life is its own.

@@ -542,6 +542,31 @@ void TVuvCustomWebBrowser::DoCustomContextMenuItemSelected(TVuvWebBrowserCustomC
   if (OnCustomContextMenuItemSelected) OnCustomContextMenuItemSelected(this, ASelectedItem);
 }
 
+void TVuvCustomWebBrowser::DoGetContextMenu(const TVuvWebBrowserTargetItem& ATarget,
+                                            TVuvWebBrowserContextMenuItemList* AContextMenu) {
+  const TVuvWebBrowserTargetItem target = ATarget;
+  if (OnGetContextMenu) OnGetContextMenu(this, target, AContextMenu);
+}
+
+void TVuvCustomWebBrowser::DoGetPopupMenuForContextMenu(const TVuvWebBrowserTargetItem& ATarget,
+                                                        TPopupMenu*& APopupMenu) {
+  const TVuvWebBrowserTargetItem target = ATarget;
+  if (OnGetPopupMenuForContextMenu) OnGetPopupMenuForContextMenu(this, target, APopupMenu);
+}
+
+TPopupMenu* TVuvCustomWebBrowser::ContextPopupMenu() const { return GetPopupMenu(); }
+
+bool TVuvCustomWebBrowser::UsePopupMenuAsContextMenu() const {
+  return FSettings && FSettings->GetUsePopupMenuAsContextMenu();
+}
+
+double TVuvCustomWebBrowser::PaintScaleFactor() const { return ScalePaintValue(1.0); }
+
+POINT TVuvCustomWebBrowser::ClientPointToScreen(POINT APoint) const {
+  const TPoint point = ClientToScreen(TPoint{static_cast<int>(APoint.x), static_cast<int>(APoint.y)});
+  return POINT{point.X, point.Y};
+}
+
 void TVuvCustomWebBrowser::DoGetPrintPDFStream(TMemoryStream* AStream) {
   if (OnGetPrintPDFStream) OnGetPrintPDFStream(this, AStream);
 }

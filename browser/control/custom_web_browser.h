@@ -90,6 +90,12 @@ class TVuvCustomWebBrowser : public TVuvCustomControl,
 
  protected:
   virtual void DoCustomContextMenuItemSelected(TVuvWebBrowserCustomContextMenuItem* ASelectedItem) override;
+  void DoGetContextMenu(const TVuvWebBrowserTargetItem& ATarget, TVuvWebBrowserContextMenuItemList* AContextMenu) override;
+  void DoGetPopupMenuForContextMenu(const TVuvWebBrowserTargetItem& ATarget, TPopupMenu*& APopupMenu) override;
+  TPopupMenu* ContextPopupMenu() const override;
+  bool UsePopupMenuAsContextMenu() const override;
+  double PaintScaleFactor() const override;
+  POINT ClientPointToScreen(POINT APoint) const override;
 
  public:
   virtual TVuvWebBrowserPrintSettings InitialPrintSettings();

@@ -41,7 +41,7 @@ struct EnvironmentSettings {
   bool windowed = false;
 };
 
-class Environment final : public runtime::ComObject<ICoreWebView2Environment7> {
+class Environment final : public runtime::ComObject<ICoreWebView2Environment9> {
  public:
   explicit Environment(EnvironmentSettings settings);
   ~Environment() override;
@@ -64,6 +64,9 @@ class Environment final : public runtime::ComObject<ICoreWebView2Environment7> {
   HRESULT CreatePrintSettings(ICoreWebView2PrintSettings** printSettings) override;
   // ICoreWebView2Environment7
   HRESULT get_UserDataFolder(LPWSTR* value) override;
+  // ICoreWebView2Environment9 (context_menu_items.cpp)
+  HRESULT CreateContextMenuItem(LPCWSTR label, IStream* iconStream, COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind,
+                                ICoreWebView2ContextMenuItem** item) override;
 
   // A controller whose view is a child of `parentWindow`; `done` runs once,
   // from the creating thread's message loop, with the controller or the

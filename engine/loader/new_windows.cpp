@@ -15,8 +15,10 @@ NewWindows::NewWindows(PageSession& session, PageEvents& events, Environment& en
       opening_(session.On("Page.windowOpen", [this](const nlohmann::json& params) { OnWindowOpen(params); })) {}
 
 void NewWindows::OnWindowOpen(const nlohmann::json& params) {
-  const std::string url = params.value("url", std::string());
-  const bool userInitiated = params.value("userGesture", false);
+  Request(params.value("url", std::string()), params.value("userGesture", false));
+}
+
+void NewWindows::Request(const std::string& url, bool userInitiated) {
   ComPtr<NewWindowRequestedArgs> args(new NewWindowRequestedArgs(url, userInitiated));
   events_.newWindowRequested.Raise(events_.sender, args.Get());
   if (const ComPtr<ICoreWebView2>& taker = args->newWindow()) {

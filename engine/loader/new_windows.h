@@ -37,6 +37,8 @@ class NewWindows {
   const std::vector<std::unique_ptr<PageWindow>>& windows() const { return windows_; }
   // Closes them all (the opening view closes).
   void Clear();
+  // A request to open `url`, raised as the page's own would be.
+  void Request(const std::string& url, bool userInitiated);
 
  private:
   void OnWindowOpen(const nlohmann::json& params);

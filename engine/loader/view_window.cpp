@@ -30,6 +30,8 @@ constexpr ButtonMessage kButtonMessages[] = {
     {WM_LBUTTONDOWN, "mousePressed", "left", 1},  {WM_LBUTTONDBLCLK, "mousePressed", "left", 2},
     {WM_LBUTTONUP, "mouseReleased", "left", 1},   {WM_RBUTTONDOWN, "mousePressed", "right", 1},
     {WM_RBUTTONUP, "mouseReleased", "right", 1},  {WM_MBUTTONDOWN, "mousePressed", "middle", 1},
+    // A quick second press is a press all the same: a right one opens a menu.
+    {WM_RBUTTONDBLCLK, "mousePressed", "right", 2},
     {WM_MBUTTONUP, "mouseReleased", "middle", 1},
 };
 

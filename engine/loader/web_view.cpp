@@ -52,6 +52,7 @@ WebView::WebView(ComPtr<Environment> environment)
       windowClose_(session_, events_),
       permissions_(session_, events_),
       fullScreen_(session_, events_),
+      contextMenu_(session_, events_, static_cast<ICoreWebView2*>(this), MenuView()),
       capture_(session_),
       input_(session_, !environment_->windowed()),
       emulation_(session_, environment_->displayScale(), environment_->windowed()),
@@ -167,7 +168,25 @@ void WebView::DispatchInput(const std::string& method, Json params) {
       DevToolsWindow::OpensDevTools(params)) {
     return;
   }
-  if (SUCCEEDED(Usable())) input_.Dispatch(method, std::move(params));
+  if (FAILED(Usable())) return;
+  contextMenu_.NoteInput(method, params);
+  input_.Dispatch(method, std::move(params));
+}
+
+ContextMenu::View WebView::MenuView() {
+  ContextMenu::View view;
+  view.defaultMenusEnabled = [this] { return emulation_.values().defaultContextMenusEnabled; };
+  view.devToolsEnabled = [this] { return emulation_.values().devToolsEnabled; };
+  view.canGoBack = [this] { return navigation_.canGoBack(); };
+  view.canGoForward = [this] { return navigation_.canGoForward(); };
+  view.source = [this] { return navigation_.source(); };
+  view.goBack = [this] { GoBack(); };
+  view.goForward = [this] { GoForward(); };
+  view.reload = [this] { Reload(); };
+  view.input = [this](const std::string& method, Json params) { input_.Dispatch(method, std::move(params)); };
+  view.openWindow = [this](const std::string& url) { newWindows_.Request(url, true); };
+  view.window = [this] { return menuOwner_; };
+  return view;
 }
 
 void WebView::StartFrames(int width, int height, FrameHandler handler, bool catchUp) {

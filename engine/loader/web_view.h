@@ -11,15 +11,15 @@
 // (new_windows.h), its wish to close (window_close.h), its renderer's health
 // (page_health.h), permissions (permissions.h), full screen
 // (full_screen.h), the profile's cookies (cookie_manager.h), virtual hosts
-// (virtual_hosts.h) and the developer tools' window (devtools_window.h). The
-// engine's events
+// (virtual_hosts.h), the developer tools' window (devtools_window.h) and its
+// context menu (context_menu.h). The engine's events
 // are raised on the creating thread in the engine's order.
 //
 // Protocol callbacks hold no reference to the view (the connection may drop
 // its copies on its own thread); they hold a weak token and do nothing once
 // the view is gone, and keep the view while they run (lifetime.h).
 //
-// Features that come with later work (downloads, printing, context menus)
+// Features that come with later work (downloads, printing)
 // answer E_NOTIMPL; their events already accept registration and removal.
 
 #include <chrono>
@@ -33,6 +33,7 @@
 #include "engine/devtools/devtools_connection.h"
 #include "engine/loader/cookie_manager.h"
 #include "engine/loader/devtools_window.h"
+#include "engine/loader/context_menu.h"
 #include "engine/loader/emulation.h"
 #include "engine/loader/full_screen.h"
 #include "engine/loader/fetch_interception.h"
@@ -114,7 +115,10 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   using CursorHandler = std::function<void(const std::string& name)>;
   void SetCursorHandler(CursorHandler handler) { input_.SetCursorHandler(std::move(handler)); }
   // The window the engine's own script dialogs are modal to; 0: none.
-  void SetDialogOwner(HWND owner) { scriptDialogs_.SetOwner(owner); }
+  void SetDialogOwner(HWND owner) {
+    scriptDialogs_.SetOwner(owner);
+    menuOwner_ = owner;
+  }
   const std::string& sessionId() const { return session_.id(); }
   // The engine's windows for pages this page opened (new_windows.h).
   const std::vector<std::unique_ptr<PageWindow>>& pageWindows() const { return newWindows_.windows(); }
@@ -257,6 +261,8 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   void LookForBrowserWindow(const std::string& mark, std::chrono::steady_clock::time_point deadline,
                             std::function<void(HRESULT)> done);
   HRESULT Usable() const;
+  // What the context menu needs of the view.
+  ContextMenu::View MenuView();
   // Held by a reference meanwhile: a handler may release the view.
   void RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
 
@@ -266,6 +272,7 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   bool closed_ = false;
   bool gone_ = false;
 
+  HWND menuOwner_ = 0;  // the view's window, where context menus show
   std::uint64_t nativeWindow_ = 0;
   int browserWindowId_ = 0;  // the browser's own number for that window
   bool browserWindowShown_ = true;  // as the last ShowBrowserWindow left it
@@ -284,6 +291,7 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   WindowClose windowClose_;
   Permissions permissions_;
   FullScreen fullScreen_;
+  ContextMenu contextMenu_;
   PageCapture capture_;
   PageInput input_;
   Emulation emulation_;

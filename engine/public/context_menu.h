@@ -12,6 +12,16 @@ struct ICoreWebView2ContextMenuRequestedEventArgs : IUnknown {
   virtual HRESULT get_ContextMenuTarget(ICoreWebView2ContextMenuTarget** value) = 0;
   // The click, in the view's client coordinates.
   virtual HRESULT get_Location(POINT* value) = 0;
+  // A command to run in place of showing the menu, once the host marked the
+  // request handled: a default item's command id or a custom item's; -1
+  // (the start) for none.
+  virtual HRESULT put_SelectedCommandId(INT value) = 0;
+  virtual HRESULT get_SelectedCommandId(INT* value) = 0;
+  // Handled: the engine shows no menu (and runs SelectedCommandId if set).
+  virtual HRESULT put_Handled(BOOL value) = 0;
+  virtual HRESULT get_Handled(BOOL* value) = 0;
+  // The menu waits until the deferral completes (or is let go of).
+  virtual HRESULT GetDeferral(ICoreWebView2Deferral** deferral) = 0;
 };
 
 struct ICoreWebView2ContextMenuTarget : IUnknown {
@@ -26,6 +36,14 @@ struct ICoreWebView2ContextMenuTarget : IUnknown {
   virtual HRESULT get_LinkText(LPWSTR* value) = 0;
   virtual HRESULT get_HasLinkUri(BOOL* value) = 0;
   virtual HRESULT get_LinkUri(LPWSTR* value) = 0;
+  // A field or an element the user can type into.
+  virtual HRESULT get_IsEditable(BOOL* value) = 0;
+  virtual HRESULT get_IsRequestedForMainFrame(BOOL* value) = 0;
+  // The top document's address.
+  virtual HRESULT get_PageUri(LPWSTR* value) = 0;
+  // The address of the image, audio or video clicked.
+  virtual HRESULT get_HasSourceUri(BOOL* value) = 0;
+  virtual HRESULT get_SourceUri(LPWSTR* value) = 0;
 };
 
 struct ICoreWebView2ContextMenuItemCollection : IUnknown {

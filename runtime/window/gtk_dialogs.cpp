@@ -84,18 +84,55 @@ std::string MenuLabel(const String& caption) {
   return ToUtf8(label);
 }
 
+// The item's picture, its caption and its keys' text, side by side.
+void FillMenuEntry(GtkWidget* entry, const PopupMenuItem& item) {
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  if (!item.icon.empty()) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    const bool wrote = gdk_pixbuf_loader_write(loader, item.icon.data(), item.icon.size(), nullptr);
+    const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+    GdkPixbuf* picture = wrote && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    if (picture) {
+      // Menus show pictures at the size of a line of text.
+      GdkPixbuf* scaled = gdk_pixbuf_scale_simple(picture, 16, 16, GDK_INTERP_BILINEAR);
+      if (scaled) {
+        gtk_box_pack_start(GTK_BOX(row), gtk_image_new_from_pixbuf(scaled), FALSE, FALSE, 0);
+        g_object_unref(scaled);
+      }
+    }
+    g_object_unref(loader);
+  }
+  GtkWidget* label = gtk_label_new_with_mnemonic(MenuLabel(item.caption).c_str());
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
+  if (!item.shortcut.empty()) {
+    GtkWidget* keys = gtk_label_new(ToUtf8(item.shortcut).c_str());
+    gtk_style_context_add_class(gtk_widget_get_style_context(keys), "dim-label");
+    gtk_box_pack_end(GTK_BOX(row), keys, FALSE, FALSE, 0);
+  }
+  gtk_widget_show_all(row);
+  gtk_container_add(GTK_CONTAINER(entry), row);
+}
+
 GtkWidget* BuildMenu(const std::vector<PopupMenuItem>& items, UINT* chosen) {
   GtkWidget* menu = gtk_menu_new();
   for (const PopupMenuItem& item : items) {
     GtkWidget* entry = nullptr;
     if (item.caption == u"-") {
       entry = gtk_separator_menu_item_new();
-    } else if (item.checked || item.radio) {
-      entry = gtk_check_menu_item_new_with_mnemonic(MenuLabel(item.caption).c_str());
-      gtk_check_menu_item_set_draw_as_radio(GTK_CHECK_MENU_ITEM(entry), item.radio);
-      gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(entry), item.checked);
     } else {
-      entry = gtk_menu_item_new_with_mnemonic(MenuLabel(item.caption).c_str());
+      // A plain caption is the item's own label; a picture or keys' text
+      // need a row of their own.
+      const bool row = !item.icon.empty() || !item.shortcut.empty();
+      const std::string label = MenuLabel(item.caption);
+      if (item.checked || item.radio || item.check) {
+        entry = row ? gtk_check_menu_item_new() : gtk_check_menu_item_new_with_mnemonic(label.c_str());
+        gtk_check_menu_item_set_draw_as_radio(GTK_CHECK_MENU_ITEM(entry), item.radio);
+        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(entry), item.checked);
+      } else {
+        entry = row ? gtk_menu_item_new() : gtk_menu_item_new_with_mnemonic(label.c_str());
+      }
+      if (row) FillMenuEntry(entry, item);
     }
     gtk_widget_set_sensitive(entry, item.enabled);
     if (!item.children.empty()) {

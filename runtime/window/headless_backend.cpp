@@ -14,6 +14,15 @@
 namespace runtime {
 namespace {
 
+std::mutex& ChooserMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+PopupMenuChooser& Chooser() {
+  static PopupMenuChooser chooser;
+  return chooser;
+}
+
 class HeadlessWindowBackend final : public WindowBackend {
  public:
   const char* Name() const override { return "headless"; }
@@ -65,7 +74,14 @@ class HeadlessWindowBackend final : public WindowBackend {
     return (type & 0xF) == MB_OKCANCEL ? IDCANCEL : IDOK;
   }
 
-  UINT TrackPopupMenu(const std::vector<PopupMenuItem>&, POINT, HWND) override { return 0; }
+  UINT TrackPopupMenu(const std::vector<PopupMenuItem>& items, POINT screenPoint, HWND) override {
+    PopupMenuChooser chooser;
+    {
+      std::lock_guard lock(ChooserMutex());
+      chooser = Chooser();
+    }
+    return chooser ? chooser(items, screenPoint) : 0;
+  }
 
   // Without a display the process keeps a clipboard of its own.
   void SetClipboardText(const String& text) override {
@@ -94,3 +110,8 @@ std::unique_ptr<WindowBackend> CreateHeadlessWindowBackend() {
 }
 
 }  // namespace runtime
+
+void SetHeadlessPopupMenuChooser(PopupMenuChooser chooser) {
+  std::lock_guard lock(runtime::ChooserMutex());
+  runtime::Chooser() = std::move(chooser);
+}

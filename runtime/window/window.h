@@ -4,6 +4,7 @@
 // The calls below work the same on every window back end; the back end only
 // decides whether a native window stands behind a handle (see window_backend.h).
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -121,6 +122,13 @@ struct PopupMenuItem {
   bool enabled = true;
   bool checked = false;
   bool radio = false;
+  bool check = false;    // shown as a check box, checked or not
+  String shortcut;       // the keys' text, shown beside the caption
+  std::vector<std::uint8_t> icon;  // a PNG picture; empty for none
   std::vector<PopupMenuItem> children;
 };
 UINT TrackPopupMenu(const std::vector<PopupMenuItem>& items, POINT screenPoint, HWND owner);
+// Headless: who picks from each popup menu in a person's place (tests); the
+// chosen command id, 0 for none. Empty (the start): nothing is chosen.
+using PopupMenuChooser = std::function<UINT(const std::vector<PopupMenuItem>& items, POINT screenPoint)>;
+void SetHeadlessPopupMenuChooser(PopupMenuChooser chooser);

@@ -169,6 +169,39 @@ TEST_P(ProgramInput, ASelectListOpensAndAnOptionIsChosenWithTheMouse) {
       << "the list stayed open";
 }
 
+TEST_P(ProgramInput, ARightClickOpensThePagesMenuWhoseReloadReloads) {
+  const Window window = MainWindow();
+  ASSERT_NE(window, Window{0});
+  const POINT page = OnScreen(window, POINT{400, 300});
+  const auto reports = [this] {
+    std::lock_guard lock(mutex_);
+    return states_.size();
+  };
+  // Escape closes it; clicked again, as a person does, when the page was not
+  // ready for the first.
+  std::vector<Window> before = XWindowsOnScreen();
+  std::vector<Window> opened;
+  for (int click = 0; click < 5 && opened.empty(); ++click) {
+    XClickAt(page.x, page.y, 3);
+    PumpMessagesUntil([&] { return !(opened = XWindowsOpenedSince(before)).empty(); }, std::chrono::seconds(4));
+  }
+  ASSERT_EQ(opened.size(), 1u) << "one menu, the engine's, and none of the browser's own";
+  PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(300));
+  keys_.Tap(XK_Escape);
+  EXPECT_TRUE(PumpMessagesUntil([&] { return XWindowsOpenedSince(before).empty(); }, std::chrono::seconds(10)))
+      << "the menu stayed open";
+
+  // Reload is the first item that can be picked; the page reports again.
+  const std::size_t loaded = reports();
+  XClickAt(page.x, page.y, 3);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return !XWindowsOpenedSince(before).empty(); }, std::chrono::seconds(10)));
+  PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(300));
+  keys_.Tap(XK_Down);
+  keys_.Tap(XK_Return);
+  EXPECT_TRUE(PumpMessagesUntil([&] { return reports() > loaded; }, std::chrono::seconds(20))) << "no reload";
+  EXPECT_TRUE(PumpMessagesUntil([&] { return XWindowsOpenedSince(before).empty(); }, std::chrono::seconds(10)));
+}
+
 // Xlib's Bool macro rules out ::testing::Bool().
 INSTANTIATE_TEST_SUITE_P(BothWays, ProgramInput, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& way) { return way.param ? "PageWindow" : "Frames"; });

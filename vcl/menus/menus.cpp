@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "vcl/classes/memory_stream.h"
 #include "vcl/controls/win_control.h"
 
 VUV_REGISTER_CLASS(TMenuItem) {
@@ -61,7 +62,9 @@ int TMenuItem::IndexOf(const TMenuItem* item) const {
 }
 
 void TMenuItem::Click() {
-  if (FEnabled && OnClick) OnClick(this);
+  if (!FEnabled) return;
+  if (FAutoCheck) FChecked = !FChecked;
+  if (OnClick) OnClick(this);
 }
 
 VUV_REGISTER_CLASS(TMenu) {}
@@ -87,6 +90,13 @@ std::vector<PopupMenuItem> BuildItems(const TMenuItem& parent, std::map<UINT, TM
     entry.enabled = item->GetEnabled();
     entry.checked = item->GetChecked();
     entry.radio = item->GetRadioItem();
+    entry.check = item->GetAutoCheck();
+    if (!item->GetBitmap()->GetEmpty()) {
+      TMemoryStream picture;
+      item->GetBitmap()->SaveToStream(&picture);
+      const auto* bytes = static_cast<const std::uint8_t*>(picture.Memory());
+      entry.icon.assign(bytes, bytes + picture.GetSize());
+    }
     if (item->Count() > 0) {
       entry.children = BuildItems(*item, commands);
     } else if (!item->IsLine()) {

@@ -3,11 +3,13 @@
 // window back end (a real menu on a display; nothing is chosen headless) and
 // clicks the item the user chose.
 
+#include <memory>
 #include <vector>
 
 #include "runtime/window/window.h"
 #include "vcl/classes/component.h"
 #include "vcl/classes/events.h"
+#include "vcl/graphics/bitmap.h"
 
 class TMenuItem : public TComponent {
   VUV_CLASS(TMenuItem, TComponent)
@@ -27,6 +29,11 @@ class TMenuItem : public TComponent {
   bool GetRadioItem() const { return FRadioItem; }
   void SetRadioItem(bool value) { FRadioItem = value; }
   bool IsLine() const { return FCaption == u"-"; }
+  // Whether a click toggles the check: the item shows one either way.
+  bool GetAutoCheck() const { return FAutoCheck; }
+  void SetAutoCheck(bool value) { FAutoCheck = value; }
+  // The item's picture; owned, empty until one is drawn or loaded.
+  TBitmap* GetBitmap() const { return FBitmap.get(); }
 
   // Sub-items; the item owns them (freed with it or when deleted).
   int Count() const { return static_cast<int>(FItems.size()); }
@@ -52,6 +59,8 @@ class TMenuItem : public TComponent {
   bool FEnabled = true;
   bool FVisible = true;
   bool FRadioItem = false;
+  bool FAutoCheck = false;
+  std::unique_ptr<TBitmap> FBitmap = std::make_unique<TBitmap>();
   TMenuItem* FParentItem = nullptr;
   std::vector<TMenuItem*> FItems;
 };

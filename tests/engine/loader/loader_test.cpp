@@ -263,7 +263,8 @@ TEST_F(LoaderTest, CreatesAnEnvironmentLaterOnTheCallingThreadAndEndsItsBrowser)
   EXPECT_EQ(runtime::TakeCoTaskMemString(text), runtime::FromUtf8(profile));
   EXPECT_EQ(environment->get_BrowserVersionString(nullptr), E_POINTER);
   EXPECT_EQ(seventh->get_UserDataFolder(nullptr), E_POINTER);
-  EXPECT_FALSE(environment.As<ICoreWebView2Environment9>()) << "a version the engine lacks must not answer";
+  // Custom context-menu items come with the ninth version.
+  EXPECT_TRUE(environment.As<ICoreWebView2Environment9>());
 
   // The folder and the parent made for it are private.
   EXPECT_TRUE(S_ISDIR(Mode(profile)));

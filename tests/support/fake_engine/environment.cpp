@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tests/support/fake_engine/context_menu.h"
 #include "tests/support/fake_engine/web_resource_request.h"
 
 namespace fake_engine {
@@ -79,8 +80,26 @@ HRESULT Environment::get_UserDataFolder(LPWSTR* value) {
 
 HRESULT Environment::CreateContextMenuItem(LPCWSTR label, IStream* iconStream, COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind,
                                            ICoreWebView2ContextMenuItem** item) {
-  return Run("ICoreWebView2Environment9::CreateContextMenuItem", [&] { return item ? E_NOTIMPL : E_POINTER; }, label,
-             iconStream, kind);
+  return Run("ICoreWebView2Environment9::CreateContextMenuItem", [&] {
+    if (!item) return E_POINTER;
+    *item = nullptr;
+    if (!label) return E_INVALIDARG;
+    ComPtr<ContextMenuItem> made(new ContextMenuItem(state()));
+    made->label = runtime::ToUtf8(runtime::FromWStr(label));
+    made->kind = kind;
+    made->custom = true;
+    made->commandId = nextCustomCommandId_++;
+    if (kind == COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SUBMENU) {
+      made->children = ComPtr<ContextMenuItemCollection>(new ContextMenuItemCollection(state()));
+    }
+    if (iconStream) {
+      char buffer[4096];
+      ULONG read = 0;
+      while (SUCCEEDED(iconStream->Read(buffer, sizeof buffer, &read)) && read > 0) made->iconBytes += read;
+    }
+    *item = made.Detach();
+    return S_OK;
+  }, label, iconStream, kind);
 }
 
 }  // namespace fake_engine

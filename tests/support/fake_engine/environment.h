@@ -31,11 +31,14 @@ class Environment final : public FakeObject<ICoreWebView2Environment9> {
                                    ICoreWebView2WebResourceRequest** request) override;
   HRESULT CreatePrintSettings(ICoreWebView2PrintSettings** printSettings) override;
   HRESULT get_UserDataFolder(LPWSTR* value) override;
-  // Context menus are not played by the fake: E_NOTIMPL.
+  // A custom item (context_menu.h), command ids from 1000 up.
   HRESULT CreateContextMenuItem(LPCWSTR label, IStream* iconStream, COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind,
                                 ICoreWebView2ContextMenuItem** item) override;
 
   EnvironmentSettings settings;
+
+ private:
+  INT nextCustomCommandId_ = 1000;
 };
 
 }  // namespace fake_engine

@@ -41,9 +41,13 @@ class RecordingWindowBackend final : public ForwardingWindowBackend {
     messages.push_back(text);
     return IDOK;
   }
-  UINT TrackPopupMenu(const std::vector<PopupMenuItem>&, POINT, HWND) override { return 0; }
+  UINT TrackPopupMenu(const std::vector<PopupMenuItem>&, POINT at, HWND) override {
+    popupPoints.push_back(at);
+    return 0;
+  }
 
   std::vector<String> messages;
+  std::vector<POINT> popupPoints;  // where each popup menu was shown
   UINT dpi = 96;
 };
 
