@@ -55,7 +55,8 @@ WebView::WebView(ComPtr<Environment> environment)
       input_(session_, !environment_->windowed()),
       emulation_(session_, environment_->displayScale(), environment_->windowed()),
       health_(session_, events_, [this] { return scriptDialogs_.open(); }),
-      hostDevTools_(connection_) {
+      hostDevTools_(connection_),
+      downloads_(session_, events_, fetch_) {
   environment_->AddView(this);
 }
 

@@ -9,8 +9,8 @@
 // and previews (page_capture.h), input (page_input.h), emulation and settings
 // (emulation.h), script dialogs (script_dialogs.h), pages the page opens
 // (new_windows.h), its wish to close (window_close.h), its renderer's health
-// (page_health.h), permissions (permissions.h) and full screen
-// (full_screen.h). The engine's events
+// (page_health.h), permissions (permissions.h), full screen
+// (full_screen.h) and downloads (downloads.h). The engine's events
 // are raised on the creating thread in the engine's order.
 //
 // Protocol callbacks hold no reference to the view (the connection may drop
@@ -18,7 +18,7 @@
 // the view is gone, and keep the view while they run (lifetime.h).
 //
 // Features that come with later work (cookies, virtual hosts,
-// downloads, printing, context menus, the DevTools and task manager windows)
+// printing, context menus, the DevTools and task manager windows)
 // answer E_NOTIMPL; their events already accept registration and removal.
 
 #include <chrono>
@@ -30,6 +30,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/devtools/devtools_connection.h"
+#include "engine/loader/downloads.h"
 #include "engine/loader/emulation.h"
 #include "engine/loader/full_screen.h"
 #include "engine/loader/fetch_interception.h"
@@ -274,6 +275,7 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   Emulation emulation_;
   PageHealth health_;
   HostDevTools hostDevTools_;
+  Downloads downloads_;
   Lifetime lifetime_;
 };
 

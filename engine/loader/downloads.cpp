@@ -1,0 +1,247 @@
+#include "engine/loader/downloads.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+#include "engine/loader/download_names.h"
+#include "engine/loader/download_starting_args.h"
+#include "engine/loader/downloads_folder.h"
+
+namespace engine::loader {
+
+namespace {
+
+// Range requests go out as a fetch of this address from an isolated world;
+// the request stage sends them on to the download's own address.
+constexpr const char* kRangeAddress = "https://vuv-engine-download.invalid/";
+constexpr const char* kRangeWorld = "__vuvEngineDownloads";
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+// The protocol's list of {name, value} as one object of lower-case names.
+nlohmann::json HeaderObject(const nlohmann::json& list) {
+  nlohmann::json headers = nlohmann::json::object();
+  for (const auto& entry : list) {
+    const std::string name = Lower(entry.value("name", std::string()));
+    const std::string value = entry.value("value", std::string());
+    if (headers.contains(name)) {
+      headers[name] = headers[name].get<std::string>() + ", " + value;
+    } else {
+      headers[name] = value;
+    }
+  }
+  return headers;
+}
+
+std::string MimeTypeOf(const nlohmann::json& headers) {
+  std::string type = Lower(headers.value("content-type", std::string()));
+  type = type.substr(0, type.find(';'));
+  while (!type.empty() && type.back() == ' ') type.pop_back();
+  return type;
+}
+
+// Types the browser shows as a page rather than saving.
+bool Shown(const std::string& type) {
+  if (type.empty()) return true;  // sniffed by the browser
+  static const char* const kSavedText[] = {"text/csv", "text/x-csv", "text/comma-separated-values",
+                                           "text/tab-separated-values", "text/tsv", "text/calendar",
+                                           "text/x-calendar", "text/vcard", "text/x-vcard", "text/rtf",
+                                           "text/x-vcf", "text/directory", "text/ldif", "text/qif"};
+  if (type.rfind("text/", 0) == 0) {
+    return std::none_of(std::begin(kSavedText), std::end(kSavedText), [&](const char* t) { return type == t; });
+  }
+  if (type.rfind("image/", 0) == 0) return type != "image/tiff" && type != "image/x-xbitmap";
+  static const char* const kShown[] = {"application/xhtml+xml", "application/xml", "application/json",
+                                       "application/javascript", "application/ecmascript",
+                                       "application/x-javascript", "application/rss+xml",
+                                       "application/atom+xml", "application/pdf", "multipart/x-mixed-replace",
+                                       "video/mp4", "video/webm", "video/ogg", "audio/mpeg", "audio/mp4",
+                                       "audio/ogg", "audio/webm", "audio/wav", "audio/x-wav", "audio/flac",
+                                       "message/rfc822"};
+  if (type.size() > 5 && type.compare(type.size() - 5, 5, "+json") == 0) return true;
+  return std::any_of(std::begin(kShown), std::end(kShown), [&](const char* t) { return type == t; });
+}
+
+bool ResponseStage(const PausedRequest& request) {
+  return request.params().contains("responseStatusCode") || request.params().contains("responseErrorReason");
+}
+
+}  // namespace
+
+Downloads::Downloads(PageSession& session, PageEvents& events, FetchInterception& fetch)
+    : session_(session), events_(events) {
+  session.AddFetchPattern({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Response"}});
+  session.AddFetchPattern({{"urlPattern", std::string(kRangeAddress) + "*"}, {"requestStage", "Request"}});
+  fetch.SetStage(FetchInterception::Stage::Downloads,
+                 lifetime_.Guard([this](const std::shared_ptr<PausedRequest>& request) { OnRequestPaused(request); }));
+}
+
+Downloads::~Downloads() {
+  lifetime_.End();
+  for (const auto& operation : operations_) operation->Detach();
+}
+
+bool Downloads::IsDownload(int status, const Json& headers) {
+  if (status < 200 || status >= 300 || status == 204 || status == 205) return false;
+  if (IsAttachment(headers.value("content-disposition", std::string()))) return true;
+  return !Shown(MimeTypeOf(headers));
+}
+
+void Downloads::OnRequestPaused(const std::shared_ptr<PausedRequest>& request) {
+  const std::string& url = request->url();
+  if (!ResponseStage(*request)) {
+    if (url.rfind(kRangeAddress, 0) == 0) OnRangeRequest(*request, url.substr(std::string(kRangeAddress).size()));
+    return;
+  }
+  const Json headers = HeaderObject(request->params().value("responseHeaders", Json::array()));
+  if (auto found = rangeRequests_.find(request->requestId()); found != rangeRequests_.end()) {
+    ComPtr<DownloadOperation> operation(Find(found->second));
+    rangeRequests_.erase(found);
+    if (operation) return OnRangeResponse(request, headers, std::move(operation));
+    return request->Fail("Aborted");
+  }
+  // Only documents come here; every response stage is answered here, as no
+  // other stage expects one.
+  if (!request->isDocument() || request->params().contains("responseErrorReason") ||
+      !IsDownload(request->params().value("responseStatusCode", 0), headers)) {
+    return request->Continue();
+  }
+  OnDocumentResponse(request, headers);
+}
+
+void Downloads::OnDocumentResponse(const std::shared_ptr<PausedRequest>& request, const Json& headers) {
+  request->Hold();
+  DownloadOperation::Source source;
+  source.url = request->url();
+  source.mimeType = MimeTypeOf(headers);
+  source.contentDisposition = headers.value("content-disposition", std::string());
+  const std::string encoding = Lower(headers.value("content-encoding", std::string("identity")));
+  const bool plainBody = encoding.empty() || encoding == "identity";
+  // A re-encoded body arrives decoded: its length and offsets are not the
+  // server's.
+  if (plainBody && headers.contains("content-length")) {
+    try {
+      source.totalBytes = std::stoll(headers.value("content-length", std::string()));
+    } catch (...) {
+      source.totalBytes = -1;
+    }
+  }
+  source.ranges = plainBody && Lower(headers.value("accept-ranges", std::string())) == "bytes";
+  const std::string etag = headers.value("etag", std::string());
+  source.validator = etag.rfind("W/", 0) == 0 ? std::string() : etag;
+  if (source.validator.empty()) source.validator = headers.value("last-modified", std::string());
+
+  std::string name = FileNameFromDisposition(source.contentDisposition);
+  if (name.empty()) name = FileNameFromUrl(source.url);
+  const std::string proposed = UniquePathIn(DefaultDownloadsFolder(), SanitizeFileName(name));
+
+  session_.Send("Fetch.takeResponseBodyAsStream", {{"requestId", request->requestId()}},
+                lifetime_.Guard([this, request, source = std::move(source), proposed](const PageSession::Response& r) {
+                  const std::string stream = r.result.value("stream", std::string());
+                  if (!r.ok() || stream.empty()) return request->Continue();
+                  // The page stays where it is; the body is the download's now.
+                  Begin(ComPtr<DownloadOperation>(new DownloadOperation(session_, source, stream, request, proposed)));
+                }));
+}
+
+void Downloads::Begin(ComPtr<DownloadOperation> operation) {
+  Prune();
+  operations_.push_back(operation);
+  operation->SetRangeFetcher(
+      [this, token = lifetime_.token()](DownloadOperation& op, std::int64_t offset) {
+        if (!token.expired()) FetchRange(op, offset);
+      });
+  LPWSTR proposed = nullptr;
+  std::string path;
+  if (SUCCEEDED(operation->get_ResultFilePath(&proposed))) path = Utf8(proposed);
+  CoTaskMemFree(proposed);
+  ComPtr<DownloadStartingArgs> args(new DownloadStartingArgs(
+      ComPtr<ICoreWebView2DownloadOperation>(operation.Get()), path,
+      [operation, token = lifetime_.token()](bool cancel, const std::string& resultFilePath) {
+        if (!token.expired()) operation->Start(resultFilePath, cancel);
+      }));
+  events_.downloadStarting.Raise(events_.sender, static_cast<ICoreWebView2DownloadStartingEventArgs*>(args.Get()));
+  args->Raised();
+}
+
+void Downloads::FetchRange(DownloadOperation& operation, std::int64_t offset) {
+  rangesAsked_[operation.id()] = offset;
+  const std::string id = operation.id();
+  const std::string address = std::string(kRangeAddress) + id;
+  auto failed = lifetime_.Guard([this, id](const PageSession::Response&) {
+    rangesAsked_.erase(id);
+    if (DownloadOperation* op = Find(id)) ComPtr<DownloadOperation>(op)->RangeFailed();
+  });
+  session_.Send(
+      "Page.createIsolatedWorld",
+      {{"frameId", session_.targetId()}, {"worldName", kRangeWorld}, {"grantUniveralAccess", true}},
+      lifetime_.Guard([this, address, failed](const PageSession::Response& world) {
+        if (!world.ok()) return failed(world);
+        // Settles once the engine answered the request; one that never
+        // reached the engine (a page that went away) fails the resume.
+        const std::string script = "fetch(" + Json(address).dump() +
+                                   ", {cache: 'no-store', credentials: 'include', mode: 'no-cors'})"
+                                   ".then(() => true, () => false)";
+        session_.Send("Runtime.evaluate",
+                      {{"expression", script},
+                       {"contextId", world.result.value("executionContextId", 0)},
+                       {"awaitPromise", true},
+                       {"returnByValue", true}},
+                      failed);
+      }));
+}
+
+void Downloads::OnRangeRequest(PausedRequest& request, const std::string& operationId) {
+  const auto asked = rangesAsked_.find(operationId);
+  DownloadOperation* operation = Find(operationId);
+  if (asked == rangesAsked_.end() || !operation) return request.Fail("BlockedByClient");
+  const std::int64_t offset = asked->second;
+  rangesAsked_.erase(asked);
+  Json headers = Json::array();
+  const Json sent = request.request().value("headers", Json::object());
+  for (const auto& [name, value] : sent.items()) {
+    const std::string lower = Lower(name);
+    if (lower == "range" || lower == "if-range" || lower == "origin") continue;
+    headers.push_back({{"name", name}, {"value", value}});
+  }
+  headers.push_back({{"name", "Range"}, {"value", "bytes=" + std::to_string(offset) + "-"}});
+  if (!operation->source().validator.empty()) {
+    headers.push_back({{"name", "If-Range"}, {"value", operation->source().validator}});
+  }
+  rangeRequests_[request.requestId()] = operationId;
+  request.continuation()["url"] = operation->source().url;
+  request.continuation()["headers"] = std::move(headers);
+  request.continuation()["interceptResponse"] = true;
+  request.Continue();
+}
+
+void Downloads::OnRangeResponse(const std::shared_ptr<PausedRequest>& request, const Json& headers,
+                                ComPtr<DownloadOperation> operation) {
+  if (request->params().contains("responseErrorReason")) {
+    return operation->TakeRangeResponse(0, headers, std::string(), request);
+  }
+  const int status = request->params().value("responseStatusCode", 0);
+  request->Hold();
+  session_.Send("Fetch.takeResponseBodyAsStream", {{"requestId", request->requestId()}},
+                lifetime_.Guard([request, headers, operation, status](const PageSession::Response& r) {
+                  operation->TakeRangeResponse(status, headers, r.ok() ? r.result.value("stream", std::string())
+                                                                       : std::string(), request);
+                }));
+}
+
+DownloadOperation* Downloads::Find(const std::string& id) const {
+  for (const auto& operation : operations_) {
+    if (operation->id() == id) return operation.Get();
+  }
+  return nullptr;
+}
+
+void Downloads::Prune() {
+  std::erase_if(operations_, [](const ComPtr<DownloadOperation>& operation) { return operation->done(); });
+}
+
+}  // namespace engine::loader

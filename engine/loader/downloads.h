@@ -1,0 +1,63 @@
+#pragma once
+// The page's downloads. Document responses are held at the response stage
+// of the page's Fetch interception (fetch_interception.h); one that asks to
+// be saved (Content-Disposition: attachment) or has a type the browser does
+// not show as a page becomes a download: the engine takes its body over as a
+// stream, ends the navigation without leaving the page, and raises
+// DownloadStarting with an operation (download_operation.h) that writes the
+// file at its own pace. The proposed path is a free name in the downloads
+// folder (downloads_folder.h), built from the server's suggested name
+// reduced to a plain file name (download_names.h).
+//
+// Resuming after the connection broke asks for the rest with a range
+// request: an isolated world of the page fetches a reserved address, which
+// the request stage turns into the download's own address with a Range
+// header, and whose response goes back to the operation.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/loader/download_operation.h"
+#include "engine/loader/fetch_interception.h"
+#include "engine/loader/lifetime.h"
+#include "engine/loader/page_events.h"
+#include "engine/loader/page_session.h"
+
+namespace engine::loader {
+
+class Downloads {
+ public:
+  Downloads(PageSession& session, PageEvents& events, FetchInterception& fetch);
+  Downloads(const Downloads&) = delete;
+  Downloads& operator=(const Downloads&) = delete;
+  ~Downloads();
+
+  // Whether a document response with these status, headers (lower-case
+  // names) is saved rather than shown.
+  static bool IsDownload(int status, const nlohmann::json& headers);
+
+ private:
+  using Json = nlohmann::json;
+  void OnRequestPaused(const std::shared_ptr<PausedRequest>& request);
+  void OnDocumentResponse(const std::shared_ptr<PausedRequest>& request, const Json& headers);
+  void OnRangeRequest(PausedRequest& request, const std::string& operationId);
+  void OnRangeResponse(const std::shared_ptr<PausedRequest>& request, const Json& headers,
+                       ComPtr<DownloadOperation> operation);
+  void Begin(ComPtr<DownloadOperation> operation);
+  void FetchRange(DownloadOperation& operation, std::int64_t offset);
+  DownloadOperation* Find(const std::string& id) const;
+  void Prune();
+
+  PageSession& session_;
+  PageEvents& events_;
+  std::vector<ComPtr<DownloadOperation>> operations_;  // until they finish
+  std::map<std::string, std::int64_t> rangesAsked_;    // operation id -> offset, until its request comes
+  std::map<std::string, std::string> rangeRequests_;   // request id -> operation id, until its response
+  Lifetime lifetime_;
+};
+
+}  // namespace engine::loader
