@@ -172,6 +172,12 @@ void DownloadOperation::Complete() {
   CloseStream();
   // A body that ended short of its announced length was cut off.
   if (source_.totalBytes >= 0 && bytes_ != source_.totalBytes) {
+    if (std::exchange(continueWhenCut_, false) && bytes_ < source_.totalBytes && fetchRange_) {
+      // A paused download asks for the rest when it resumes.
+      if (paused_) return;
+      waitingForRange_ = true;
+      return fetchRange_(*this, bytes_);
+    }
     return Interrupt(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED);
   }
   CloseFile();
@@ -226,6 +232,7 @@ void DownloadOperation::TakeRangeResponse(int status, const Json& headers, const
   stream_ = stream;
   const std::string range = headers.value("content-range", std::string());
   const std::string expected = "bytes " + std::to_string(bytes_) + "-";
+  CloseFile();
   if (status == 206 && range.rfind(expected, 0) == 0) {
     if (!OpenPartial(true)) return;
   } else if (status == 200) {

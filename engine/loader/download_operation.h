@@ -66,6 +66,9 @@ class DownloadOperation final : public runtime::ComObject<ICoreWebView2DownloadO
   void TakeRangeResponse(int status, const nlohmann::json& headers, const std::string& stream,
                          std::shared_ptr<PausedRequest> request);
   void RangeFailed();
+  // The stream was cut off on purpose (its navigation ended): the rest comes
+  // by a range request, without an interruption.
+  void ContinueWithRangeWhenCut() { continueWhenCut_ = true; }
   bool waitingForRange() const { return waitingForRange_; }
   // The page is gone: the download ends where it is, silently.
   void Detach();
@@ -132,6 +135,7 @@ class DownloadOperation final : public runtime::ComObject<ICoreWebView2DownloadO
   bool cancelled_ = false;
   bool waitingForRange_ = false;
   bool completed_ = false;
+  bool continueWhenCut_ = false;
   COREWEBVIEW2_DOWNLOAD_STATE state_ = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
   COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason_ = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
   std::int64_t bytes_ = 0;

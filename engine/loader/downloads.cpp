@@ -143,8 +143,18 @@ void Downloads::OnDocumentResponse(const std::shared_ptr<PausedRequest>& request
                 lifetime_.Guard([this, request, source = std::move(source), proposed](const PageSession::Response& r) {
                   const std::string stream = r.result.value("stream", std::string());
                   if (!r.ok() || stream.empty()) return request->Continue();
-                  // The page stays where it is; the body is the download's now.
-                  Begin(ComPtr<DownloadOperation>(new DownloadOperation(session_, source, stream, request, proposed)));
+                  // Ending the navigation ends its transfer, after what is on
+                  // the way already; the page's next navigation would end it
+                  // too. So where the rest can come by a range request, the
+                  // navigation ends now, as the page expects; else it waits
+                  // for the whole body.
+                  const bool endNow = source.ranges && source.totalBytes >= 0 &&
+                                      request->request().value("method", std::string("GET")) == "GET";
+                  if (endNow) request->Fail("Aborted");
+                  ComPtr<DownloadOperation> operation(new DownloadOperation(
+                      session_, source, stream, endNow ? nullptr : request, proposed));
+                  if (endNow) operation->ContinueWithRangeWhenCut();
+                  Begin(std::move(operation));
                 }));
 }
 
@@ -169,11 +179,16 @@ void Downloads::Begin(ComPtr<DownloadOperation> operation) {
 }
 
 void Downloads::FetchRange(DownloadOperation& operation, std::int64_t offset) {
-  rangesAsked_[operation.id()] = offset;
+  const int attempt = ++rangeAttempts_;
+  rangesAsked_[operation.id()] = {offset, attempt};
   const std::string id = operation.id();
   const std::string address = std::string(kRangeAddress) + id;
-  auto failed = lifetime_.Guard([this, id](const PageSession::Response&) {
-    rangesAsked_.erase(id);
+  // Only a request that never came fails here; one that came ends with its
+  // response.
+  auto failed = lifetime_.Guard([this, id, attempt](const PageSession::Response&) {
+    const auto asked = rangesAsked_.find(id);
+    if (asked == rangesAsked_.end() || asked->second.second != attempt) return;
+    rangesAsked_.erase(asked);
     if (DownloadOperation* op = Find(id)) ComPtr<DownloadOperation>(op)->RangeFailed();
   });
   session_.Send(
@@ -182,9 +197,10 @@ void Downloads::FetchRange(DownloadOperation& operation, std::int64_t offset) {
       lifetime_.Guard([this, address, failed](const PageSession::Response& world) {
         if (!world.ok()) return failed(world);
         // Settles once the engine answered the request; one that never
-        // reached the engine (a page that went away) fails the resume.
+        // reached the engine (a page that went away) fails the resume. Not
+        // "no-cors": the engine would see an opaque response without headers.
         const std::string script = "fetch(" + Json(address).dump() +
-                                   ", {cache: 'no-store', credentials: 'include', mode: 'no-cors'})"
+                                   ", {cache: 'no-store', credentials: 'include'})"
                                    ".then(() => true, () => false)";
         session_.Send("Runtime.evaluate",
                       {{"expression", script},
@@ -199,7 +215,7 @@ void Downloads::OnRangeRequest(PausedRequest& request, const std::string& operat
   const auto asked = rangesAsked_.find(operationId);
   DownloadOperation* operation = Find(operationId);
   if (asked == rangesAsked_.end() || !operation) return request.Fail("BlockedByClient");
-  const std::int64_t offset = asked->second;
+  const std::int64_t offset = asked->second.first;
   rangesAsked_.erase(asked);
   Json headers = Json::array();
   const Json sent = request.request().value("headers", Json::object());

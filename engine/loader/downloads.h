@@ -55,7 +55,9 @@ class Downloads {
   PageSession& session_;
   PageEvents& events_;
   std::vector<ComPtr<DownloadOperation>> operations_;  // until they finish
-  std::map<std::string, std::int64_t> rangesAsked_;    // operation id -> offset, until its request comes
+  // operation id -> offset and attempt, until its request comes
+  std::map<std::string, std::pair<std::int64_t, int>> rangesAsked_;
+  int rangeAttempts_ = 0;
   std::map<std::string, std::string> rangeRequests_;   // request id -> operation id, until its response
   Lifetime lifetime_;
 };

@@ -247,11 +247,12 @@ TEST_F(Downloads, PausedTheServerStopsSendingAndResumedTheFileIsWhole) {
   EXPECT_EQ(d.Bytes(), received);
   EXPECT_LT(sent, static_cast<std::int64_t>(40 * 1024 * 1024));
 
+  const int requests = seen.requests;
   ASSERT_EQ(d.operation->Resume(), S_OK);
   ASSERT_TRUE(WaitEnded(d));
   ASSERT_EQ(d.State(), COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) << d.Reason() << " at " << d.Bytes();
+  EXPECT_EQ(seen.requests.load(), requests);  // the same transfer went on
   EXPECT_TRUE(ReadFile(d.Path()) == DownloadServer::Pattern(40 * 1024 * 1024));
-  EXPECT_EQ(seen.requests.load(), 1);  // the same transfer went on
   EXPECT_EQ(d.states, (std::vector<COREWEBVIEW2_DOWNLOAD_STATE>{COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED,
                                                                  COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS,
                                                                  COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED}));
@@ -291,7 +292,10 @@ TEST_F(Downloads, ABrokenConnectionInterruptsAndResumesWithARangeWhereTheServerT
     const std::string path = ranges ? "/drop-ranges" : "/drop-plain";
     DownloadServer::File file = SlowFile(6 * 1024 * 1024, ranges);
     file.pause = 1ms;
-    file.dropAfter = 2 * 1024 * 1024 + 1000;
+    // The first response is cut off and so is the range request that
+    // follows it: the download is interrupted.
+    file.dropAfter = 300 * 1024;
+    file.drops = 2;
     auto& seen = server_.Serve(path, file);
     ASSERT_TRUE(Start(server_.Url(path)));
     Followed& d = *downloads_[0];
@@ -302,18 +306,22 @@ TEST_F(Downloads, ABrokenConnectionInterruptsAndResumesWithARangeWhereTheServerT
     if (!ranges) {
       EXPECT_FALSE(SUCCEEDED(d.operation->Resume()));
       EXPECT_FALSE(SUCCEEDED(d.operation->Pause()));
+      EXPECT_EQ(seen.requests.load(), 1);
       EXPECT_EQ(FilesIn(folder_.path()), std::vector<std::string>{});
       continue;
     }
     const std::int64_t kept = d.Bytes();
     EXPECT_GT(kept, 0);
+    const int before = seen.requests;
     ASSERT_EQ(d.operation->Resume(), S_OK);
-    ASSERT_TRUE(PumpUntil([&] { return d.State() == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED || seen.requests > 1; }));
     ASSERT_TRUE(WaitEnded(d));
-    ASSERT_EQ(d.State(), COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) << d.Reason();
+    ASSERT_EQ(d.State(), COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) << d.Reason() << " " << d.Bytes() << " " << kept << " " << ::testing::PrintToString(seen.rangeHeaders);
     EXPECT_TRUE(ReadFile(d.Path()) == file.body);
     std::lock_guard lock(seen.mutex);
-    EXPECT_EQ(seen.rangeHeaders, (std::vector<std::string>{"", "bytes=" + std::to_string(kept) + "-"}));
+    ASSERT_EQ(seen.rangeHeaders.size(), static_cast<std::size_t>(before + 1));
+    EXPECT_EQ(seen.rangeHeaders.front(), "");
+    EXPECT_EQ(seen.rangeHeaders.back(), "bytes=" + std::to_string(kept) + "-");
+    std::filesystem::remove(d.Path());
   }
 }
 
@@ -322,6 +330,9 @@ TEST_F(Downloads, TwoDownloadsOfOneAddressAreEachTheirOwn) {
   file.pause = 2ms;
   server_.Serve("/twice.bin", file);
   ASSERT_TRUE(Start(server_.Url("/twice.bin"), 1));
+  // The second navigation goes once the first has ended (the browser may
+  // drop one to an address still pending); the downloads overlap all the same.
+  ASSERT_TRUE(PumpUntil([&] { return IndexOf("NavigationCompleted", 7) >= 0; }));
   ASSERT_TRUE(Start(server_.Url("/twice.bin"), 2));
   ASSERT_TRUE(WaitEnded(*downloads_[0]));
   ASSERT_TRUE(WaitEnded(*downloads_[1]));

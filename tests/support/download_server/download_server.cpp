@@ -158,7 +158,8 @@ void DownloadServer::Answer(int socket) {
                                "\r\nContent-Length: " + std::to_string(file.body.size() - from) +
                                "\r\nCache-Control: no-store\r\nConnection: close\r\n" + extra + "\r\n";
   if (!SendAll(socket, response.data(), response.size(), nullptr)) return;
-  const std::size_t stopAt = request == 1 && file.dropAfter > 0 ? file.dropAfter : file.body.size();
+  const std::size_t stopAt =
+      request <= file.drops && file.dropAfter > 0 ? std::min(from + file.dropAfter, file.body.size()) : file.body.size();
   for (std::size_t at = from; at < stopAt;) {
     const std::size_t size = std::min(file.chunk, stopAt - at);
     if (!SendAll(socket, file.body.data() + at, size, seen)) return;

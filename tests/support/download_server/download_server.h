@@ -25,9 +25,10 @@ class DownloadServer {
     bool ranges = true;       // answers Range with 206 and announces Accept-Ranges
     std::size_t chunk = 64 * 1024;
     std::chrono::milliseconds pause{0};  // between chunks
-    // The first response's connection is closed after this many body bytes;
-    // 0: never.
+    // The first `drops` responses' connections are closed after this many
+    // body bytes each; 0: never.
     std::size_t dropAfter = 0;
+    int drops = 1;
   };
   // What happened to one file.
   struct Seen {
