@@ -2,6 +2,7 @@
 // The back end's engine callbacks, one class per engine interface.
 
 #include "edge/events/win_web_browser_events.h"
+#include "edge/sinks/download_sinks.h"
 #include "edge/sinks/sink.h"
 
 // Environment creation: stores the environment and asks for the controller.
@@ -46,7 +47,7 @@ class TCoreWebView2LostFocusEventHandler final : public TCoreWebView2FocusChange
   void FocusChanged(TVuvWinWebBrowser* AWebBrowser) override;
 };
 
-// Events whose handling is not built yet (downloads, context menus): registered so that registration and teardown stay complete.
+// Events whose handling is not built yet (context menus): registered so that registration and teardown stay complete.
 struct TVuvUnhandledEvent {
   template <class Sender, class Args>
   static HRESULT Ignore(TVuvWinWebBrowser*, Sender*, Args*) {
@@ -93,7 +94,7 @@ VUV_EVENT_SINK(TCoreWebView2DOMContentLoadedEventHandler, ICoreWebView2DOMConten
 VUV_EVENT_SINK(TCoreWebView2WebMessageReceivedEventHandler, ICoreWebView2WebMessageReceivedEventHandler,
                E::WebMessageReceived);
 VUV_EVENT_SINK(TCoreWebView2DownloadStartingEventHandler, ICoreWebView2DownloadStartingEventHandler,
-               (TVuvUnhandledEvent::Ignore<ICoreWebView2, ICoreWebView2DownloadStartingEventArgs>));
+               DownloadStartingAlgorithm);
 VUV_EVENT_SINK(TCoreWebView2ContextMenuRequestedEventHandler, ICoreWebView2ContextMenuRequestedEventHandler,
                (TVuvUnhandledEvent::Ignore<ICoreWebView2, ICoreWebView2ContextMenuRequestedEventArgs>));
 #undef VUV_EVENT_SINK
