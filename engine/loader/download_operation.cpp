@@ -67,11 +67,47 @@ std::string Iso8601(std::chrono::system_clock::time_point when) {
   return text;
 }
 
+// A copy of `from` at `to`, which must not exist yet.
+bool CopyFile(const std::string& from, const std::string& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  bool ok = out >= 0;
+  char buffer[1 << 16];
+  while (ok) {
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t written = 0; ok && written < n;) {
+      const ssize_t w = ::write(out, buffer + written, static_cast<std::size_t>(n - written));
+      if (w < 0 && errno == EINTR) continue;
+      ok = w > 0;
+      written += w;
+    }
+  }
+  const int error = errno;
+  ::close(in);
+  if (out >= 0 && ::close(out) != 0) ok = false;
+  if (!ok && out >= 0) ::unlink(to.c_str());
+  errno = error;
+  return ok;
+}
+
 // Renames without replacing a file that is there; a taken name gets the
 // next free one.
 bool MoveIntoPlace(const std::string& from, std::string& to) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EXDEV) {
+      // Another file system: copied beside the target first, then moved.
+      const std::string partial = PartialPathOf(to);
+      if (!CopyFile(from, partial)) return false;
+      ::unlink(from.c_str());
+      return MoveIntoPlace(partial, to);
+    }
     if (errno == EINVAL || errno == ENOSYS) {
       // A file system without the flag: a hard link refuses a taken name too.
       if (::link(from.c_str(), to.c_str()) == 0) {
@@ -97,11 +133,56 @@ DownloadOperation::DownloadOperation(PageSession& session, Source source, std::s
       request_(std::move(request)),
       resultFilePath_(std::move(resultFilePath)) {}
 
+ComPtr<DownloadOperation> DownloadOperation::MadeByBrowser(PageSession& session, Source source, std::string guid,
+                                                         std::string browserFile, std::string resultFilePath) {
+  ComPtr<DownloadOperation> operation(
+      new DownloadOperation(session, std::move(source), std::string(), nullptr, std::move(resultFilePath)));
+  operation->guid_ = std::move(guid);
+  operation->browserFile_ = std::move(browserFile);
+  return operation;
+}
+
 DownloadOperation::~DownloadOperation() {
   lifetime_.End();
   CloseFile();
   // Released unfinished: nobody can resume it any more.
   if (!completed_) RemovePartial();
+  if (!browserFile_.empty()) ::unlink(browserFile_.c_str());
+}
+
+void DownloadOperation::OnBrowserProgress(std::int64_t received, std::int64_t total, const std::string& state) {
+  if (guid_.empty() || finished()) return;
+  bytes_ = received;
+  if (total > 0) source_.totalBytes = total;
+  if (state == "completed") {
+    browserDone_ = true;
+    if (started_) PlaceBrowserFile();
+    return;
+  }
+  if (state == "canceled") {
+    cancelled_ = true;
+    ::unlink(std::exchange(browserFile_, std::string()).c_str());
+    ReportProgress(true);
+    SetState(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_CANCELED);
+    return;
+  }
+  if (started_) ReportProgress(false);
+}
+
+void DownloadOperation::PlaceBrowserFile() {
+  if (!MoveIntoPlace(browserFile_, resultFilePath_)) {
+    const int error = errno;
+    ::unlink(std::exchange(browserFile_, std::string()).c_str());
+    cancelled_ = true;  // nothing more can come of it
+    ReportProgress(true);
+    SetState(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED, FileReason(error));
+    return;
+  }
+  browserFile_.clear();
+  completed_ = true;
+  if (source_.totalBytes < 0) source_.totalBytes = bytes_;
+  ReportProgress(true);
+  SetState(COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE);
 }
 
 bool DownloadOperation::finished() const { return completed_ || cancelled_ || session_ == nullptr; }
@@ -121,6 +202,10 @@ void DownloadOperation::Start(const std::string& resultFilePath, bool cancel) {
   // Never over a file that is there, whoever named it.
   const std::size_t slash = resultFilePath.find_last_of('/');
   resultFilePath_ = UniquePathIn(resultFilePath.substr(0, slash + 1), resultFilePath.substr(slash + 1));
+  if (!guid_.empty()) {
+    if (browserDone_) PlaceBrowserFile();
+    return;
+  }
   partialPath_ = PartialPathOf(resultFilePath_);
   if (!OpenPartial(false)) return;
   flowingSince_ = Clock::now();
@@ -255,6 +340,7 @@ void DownloadOperation::RangeFailed() {
 }
 
 void DownloadOperation::Detach() {
+  if (!guid_.empty() && !completed_ && !cancelled_) Send("Browser.cancelDownload", {{"guid", guid_}});
   CloseStream();
   CloseFile();
   if (!completed_) RemovePartial();
@@ -337,6 +423,10 @@ HRESULT DownloadOperation::Cancel() {
   if (completed_ || cancelled_ || !session_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
   cancelled_ = true;
   started_ = true;
+  if (!guid_.empty()) {
+    Send("Browser.cancelDownload", {{"guid", guid_}});
+    if (!browserFile_.empty()) ::unlink(std::exchange(browserFile_, std::string()).c_str());
+  }
   CloseStream();
   CloseFile();
   RemovePartial();

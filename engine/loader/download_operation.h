@@ -55,6 +55,15 @@ class DownloadOperation final : public runtime::ComObject<ICoreWebView2DownloadO
                     std::string resultFilePath);
   ~DownloadOperation() override;
 
+  // A download the browser writes itself (an <a download> link, a blob or
+  // data address) into `browserFile`, followed through its events.
+  static ComPtr<DownloadOperation> MadeByBrowser(PageSession& session, Source source, std::string guid,
+                                                 std::string browserFile, std::string resultFilePath);
+  const std::string& guid() const { return guid_; }
+  // Browser.downloadProgress: `state` is the protocol's ("inProgress",
+  // "completed", "canceled").
+  void OnBrowserProgress(std::int64_t received, std::int64_t total, const std::string& state);
+
   const std::string& id() const { return id_; }
   const Source& source() const { return source_; }
   void SetRangeFetcher(RangeFetcher fetcher) { fetchRange_ = std::move(fetcher); }
@@ -120,6 +129,8 @@ class DownloadOperation final : public runtime::ComObject<ICoreWebView2DownloadO
   void ReportProgress(bool final);
   std::string EstimateEndTime() const;
   void Send(const std::string& method, Json params, std::function<void(const PageSession::Response&)> done = {});
+  // Moves the browser's finished file to its place.
+  void PlaceBrowserFile();
 
   PageSession* session_;
   Source source_;
@@ -128,6 +139,9 @@ class DownloadOperation final : public runtime::ComObject<ICoreWebView2DownloadO
   std::shared_ptr<PausedRequest> request_;
   std::string resultFilePath_;
   std::string partialPath_;
+  std::string guid_;         // the browser's, for a download it writes itself
+  std::string browserFile_;  // where it writes it
+  bool browserDone_ = false;
   int file_ = -1;
   bool started_ = false;
   bool paused_ = false;

@@ -1,7 +1,11 @@
 #include "engine/loader/downloads.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <utility>
 
 #include "engine/loader/download_names.h"
@@ -66,6 +70,30 @@ bool Shown(const std::string& type) {
   return std::any_of(std::begin(kShown), std::end(kShown), [&](const char* t) { return type == t; });
 }
 
+// Where the browser writes the downloads it makes itself, one private folder
+// for the process (the browser has one such folder for all its pages); each
+// file leaves it when its download ends.
+class BrowserDownloadFolder {
+ public:
+  BrowserDownloadFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string pattern = std::string(runtime && *runtime == '/' ? runtime : "/tmp") + "/vuv-downloads-XXXXXX";
+    if (::mkdtemp(pattern.data())) path_ = pattern;  // made 0700
+  }
+  ~BrowserDownloadFolder() {
+    if (!path_.empty()) ::rmdir(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+const std::string& BrowserFolder() {
+  static const BrowserDownloadFolder folder;
+  return folder.path();
+}
+
 bool ResponseStage(const PausedRequest& request) {
   return request.params().contains("responseStatusCode") || request.params().contains("responseErrorReason");
 }
@@ -78,6 +106,49 @@ Downloads::Downloads(PageSession& session, PageEvents& events, FetchInterception
   session.AddFetchPattern({{"urlPattern", std::string(kRangeAddress) + "*"}, {"requestStage", "Request"}});
   fetch.SetStage(FetchInterception::Stage::Downloads,
                  lifetime_.Guard([this](const std::shared_ptr<PausedRequest>& request) { OnRequestPaused(request); }));
+  // What the browser saves itself comes to its own folder, under the
+  // download's id, and is followed through its events.
+  if (!BrowserFolder().empty()) {
+    session.AddSetup("Browser.setDownloadBehavior",
+                     {{"behavior", "allowAndName"}, {"downloadPath", BrowserFolder()}, {"eventsEnabled", true}});
+  }
+  registrations_.push_back(session.On("Browser.downloadWillBegin", [this](const Json& params) { OnWillBegin(params); }));
+  registrations_.push_back(session.On("Browser.downloadProgress", [this](const Json& params) { OnProgress(params); }));
+  registrations_.push_back(session.On("Page.frameAttached", [this](const Json& params) {
+    frames_.insert(params.value("frameId", std::string()));
+  }));
+  registrations_.push_back(session.On("Page.frameDetached", [this](const Json& params) {
+    frames_.erase(params.value("frameId", std::string()));
+  }));
+}
+
+void Downloads::OnWillBegin(const Json& params) {
+  // The browser tells every page of its downloads: only this page's are ours.
+  const std::string frameId = params.value("frameId", std::string());
+  if (frameId != session_.targetId() && !frames_.count(frameId)) return;
+  const std::string guid = params.value("guid", std::string());
+  if (guid.empty() || guid.find('/') != std::string::npos || guid.find("..") != std::string::npos) return;
+  DownloadOperation::Source source;
+  source.url = params.value("url", std::string());
+  if (source.url.rfind("data:", 0) == 0) {
+    source.mimeType = Lower(source.url.substr(5, source.url.find_first_of(";,") - 5));
+  }
+  std::string name = params.value("suggestedFilename", std::string());
+  if (name.empty()) name = FileNameFromUrl(source.url);
+  const std::string proposed = UniquePathIn(DefaultDownloadsFolder(), SanitizeFileName(name));
+  Begin(DownloadOperation::MadeByBrowser(session_, std::move(source), guid, BrowserFolder() + "/" + guid, proposed));
+}
+
+void Downloads::OnProgress(const Json& params) {
+  const std::string guid = params.value("guid", std::string());
+  for (const auto& operation : operations_) {
+    if (operation->guid() != guid) continue;
+    const ComPtr<DownloadOperation> keep(operation);
+    keep->OnBrowserProgress(static_cast<std::int64_t>(params.value("receivedBytes", 0.0)),
+                            static_cast<std::int64_t>(params.value("totalBytes", 0.0)),
+                            params.value("state", std::string()));
+    return;
+  }
 }
 
 Downloads::~Downloads() {

@@ -9,12 +9,18 @@
 // folder (downloads_folder.h), built from the server's suggested name
 // reduced to a plain file name (download_names.h).
 //
+// Downloads the browser makes itself (an <a download> link, a blob or data
+// address; they never pass the response stage) are written by the browser
+// into a private folder and followed through its download events; they
+// cannot pause. The file moves to its place when complete.
+//
 // Resuming after the connection broke asks for the rest with a range
 // request: an isolated world of the page fetches a reserved address, which
 // the request stage turns into the download's own address with a Range
 // header, and whose response goes back to the operation.
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +49,8 @@ class Downloads {
  private:
   using Json = nlohmann::json;
   void OnRequestPaused(const std::shared_ptr<PausedRequest>& request);
+  void OnWillBegin(const Json& params);
+  void OnProgress(const Json& params);
   void OnDocumentResponse(const std::shared_ptr<PausedRequest>& request, const Json& headers);
   void OnRangeRequest(PausedRequest& request, const std::string& operationId);
   void OnRangeResponse(const std::shared_ptr<PausedRequest>& request, const Json& headers,
@@ -58,6 +66,8 @@ class Downloads {
   // operation id -> offset and attempt, until its request comes
   std::map<std::string, std::pair<std::int64_t, int>> rangesAsked_;
   int rangeAttempts_ = 0;
+  std::set<std::string> frames_;  // the page's frames below its top one
+  std::vector<PageSession::Registration> registrations_;
   std::map<std::string, std::string> rangeRequests_;   // request id -> operation id, until its response
   Lifetime lifetime_;
 };

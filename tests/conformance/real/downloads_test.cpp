@@ -388,5 +388,43 @@ TEST_F(Downloads, SuggestedNamesStayPlainNamesInTheFolder) {
   EXPECT_EQ(ReadFile(folder_ / "kept (1).txt"), "theirs");
 }
 
+TEST_F(Downloads, DownloadsTheBrowserMakesItselfArriveButCannotPause) {
+  DownloadServer::File file;
+  file.body = "linked " + DownloadServer::Pattern(100000);
+  file.contentType = "text/plain";  // shown as a page, were it not for the link's download attribute
+  server_.Serve("/linked.txt", file);
+  server_.Serve("/links.html", DownloadServer::File{"<a id=a>a</a>", "text/html"});
+  ASSERT_TRUE(NavigateAndWait(server_.Url("/links.html")));
+  struct Case {
+    const char* name;
+    const char* href;  // a script's value
+    const char* download;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"a download link", "'/linked.txt'", "../saved.txt", file.body},
+      {"a blob", "URL.createObjectURL(new Blob(['made by the page']))", "blob.txt", "made by the page"},
+      {"a data address", "'data:application/octet-stream;base64,aGVsbG8='", "data.bin", "hello"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    downloads_.clear();
+    const std::string script = std::string("(() => { const a = document.getElementById('a'); a.href = ") + c.href +
+                               "; a.download = " + nlohmann::json(c.download).dump() + "; a.click(); return 1; })()";
+    ASSERT_EQ(Evaluate(webView_.Get(), script), "1");
+    ASSERT_TRUE(PumpUntil([&] { return !downloads_.empty(); }));
+    Followed& d = *downloads_[0];
+    EXPECT_EQ(d.operation->Pause(), HRESULT_FROM_WIN32(50));  // not supported
+    EXPECT_FALSE(d.CanResume());
+    ASSERT_TRUE(WaitEnded(d));
+    ASSERT_EQ(d.State(), COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) << d.Reason();
+    EXPECT_EQ(std::filesystem::path(d.Path()).parent_path(), folder_.path());
+    EXPECT_TRUE(ReadFile(d.Path()) == c.body);
+    EXPECT_EQ(d.Bytes(), static_cast<std::int64_t>(c.body.size()));
+    std::filesystem::remove(d.Path());
+  }
+  EXPECT_EQ(FilesIn(folder_.path()), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace conformance
