@@ -19,7 +19,9 @@ class DownloadStartingArgs final : public runtime::ComObject<ICoreWebView2Downlo
   // `cancel`, the path to write to.
   using Decided = std::function<void(bool cancel, const std::string& resultFilePath)>;
   DownloadStartingArgs(ComPtr<ICoreWebView2DownloadOperation> operation, std::string resultFilePath, Decided decided)
-      : operation_(std::move(operation)), resultFilePath_(std::move(resultFilePath)), decided_(std::move(decided)) {}
+      : operation_(std::move(operation)),
+        resultFilePath_(std::move(resultFilePath)),
+        answer_([this, decided = std::move(decided)] { decided(cancel_, resultFilePath_); }) {}
 
   HRESULT get_DownloadOperation(ICoreWebView2DownloadOperation** operation) override {
     if (!operation) return E_POINTER;
@@ -50,41 +52,16 @@ class DownloadStartingArgs final : public runtime::ComObject<ICoreWebView2Downlo
     handled_ = handled != FALSE;
     return S_OK;
   }
-  HRESULT GetDeferral(ICoreWebView2Deferral** deferral) override {
-    if (!deferral) return E_POINTER;
-    *deferral = nullptr;
-    if (!decided_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
-    try {
-      ++open_;
-      ComPtr<Deferral> made(new Deferral([self = ComPtr<DownloadStartingArgs>(this)] {
-        --self->open_;
-        self->DecideWhenDone();
-      }));
-      *deferral = made.Detach();
-      return S_OK;
-    } catch (...) {
-      --open_;
-      return E_OUTOFMEMORY;
-    }
-  }
+  HRESULT GetDeferral(ICoreWebView2Deferral** deferral) override { return answer_.GetDeferral(this, deferral); }
   // After the handlers ran.
-  void Raised() {
-    raised_ = true;
-    DecideWhenDone();
-  }
+  void Raised() { answer_.Raised(); }
 
  private:
-  void DecideWhenDone() {
-    if (raised_ && open_ == 0 && decided_) std::exchange(decided_, nullptr)(cancel_, resultFilePath_);
-  }
-
   ComPtr<ICoreWebView2DownloadOperation> operation_;
   std::string resultFilePath_;
-  Decided decided_;
   bool cancel_ = false;
   bool handled_ = false;
-  int open_ = 0;
-  bool raised_ = false;
+  DeferredAnswer answer_;
 };
 
 }  // namespace engine::loader
