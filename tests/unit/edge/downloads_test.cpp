@@ -60,6 +60,14 @@ class Downloads : public ::testing::Test {
     }
     return names;
   }
+  // The operation's Cancel, Pause and Resume calls, in order.
+  std::vector<std::string> Sent() const {
+    std::vector<std::string> sent;
+    for (const std::string& name : Names("DownloadOperation::")) {
+      if (name == "Cancel" || name == "Pause" || name == "Resume") sent.push_back(name);
+    }
+    return sent;
+  }
   // The states OnDownloadStateChanged reported, in order.
   void RecordStates() {
     control->OnDownloadStateChanged = [this](TObject*, TVuvWebBrowserDownload* ADownload,
@@ -226,11 +234,7 @@ TEST_F(Downloads, FlagsOfAChangeNotificationAct) {
     operation->state = COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED;
     operation->interruptReason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED;
     operation->RaiseStateChanged();
-    std::vector<std::string> sent;
-    for (const std::string& name : Names("DownloadOperation::")) {
-      if (name == "Cancel" || name == "Pause" || name == "Resume") sent.push_back(name);
-    }
-    EXPECT_EQ(sent, c.sent);
+    EXPECT_EQ(Sent(), c.sent);
     EXPECT_EQ(states, c.states);
     EXPECT_EQ(Item(control->GetDownloads()->Count() - 1)->GetState(), c.final);
     answer = {};
@@ -263,11 +267,7 @@ TEST_F(Downloads, TheControlsOperationsRefuseCompletedDownloads) {
     backEnd->PauseDownload(item);
     backEnd->ResumeDownload(item);
     backEnd->CancelDownload(item);
-    std::vector<std::string> sent;
-    for (const std::string& name : Names("DownloadOperation::")) {
-      if (name == "Cancel" || name == "Pause" || name == "Resume") sent.push_back(name);
-    }
-    EXPECT_EQ(sent, c.sent);
+    EXPECT_EQ(Sent(), c.sent);
     EXPECT_EQ(item->GetState(), c.afterCancel);
   }
   // An item without an engine operation, or none at all.
