@@ -232,7 +232,11 @@ void DownloadOperation::ReadNext() {
 void DownloadOperation::OnRead(const PageSession::Response& response) {
   reading_ = false;
   if (finished() || stream_.empty()) return;
-  if (!response.ok()) return Interrupt(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED);
+  if (!response.ok()) {
+    // A stream cut off on purpose may end with an error rather than its end.
+    if (continueWhenCut_) return Complete();
+    return Interrupt(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED);
+  }
   const std::string& data = response.result.value("data", std::string());
   std::string decoded;
   if (response.result.value("base64Encoded", false)) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <string_view>
 #include <cstdlib>
 #include <utility>
 
@@ -92,6 +94,30 @@ class BrowserDownloadFolder {
 const std::string& BrowserFolder() {
   static const BrowserDownloadFolder folder;
   return folder.path();
+}
+
+// Whether the address names this machine or a private network. A page may
+// not fetch such a place unless it is in one itself (the browser's local
+// network access rules), so a range request from the page could fail.
+bool IsLocalAddress(const std::string& url) {
+  std::string_view host = url;
+  const std::size_t scheme = host.find("://");
+  if (scheme == std::string_view::npos) return false;
+  host.remove_prefix(scheme + 3);
+  host = host.substr(0, host.find_first_of("/?#"));
+  if (const std::size_t at = host.rfind('@'); at != std::string_view::npos) host.remove_prefix(at + 1);
+  if (!host.empty() && host.front() == '[') {
+    const std::string v6 = Lower(std::string(host.substr(1, host.find(']') - 1)));
+    return v6 == "::1" || v6.rfind("fc", 0) == 0 || v6.rfind("fd", 0) == 0 || v6.rfind("fe80", 0) == 0;
+  }
+  host = host.substr(0, host.find(':'));
+  const std::string name = Lower(std::string(host));
+  if (name == "localhost" || (name.size() > 10 && name.compare(name.size() - 10, 10, ".localhost") == 0)) return true;
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  char end = 0;
+  if (std::sscanf(name.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &end) != 4) return false;
+  return a == 127 || a == 10 || a == 0 || (a == 172 && b >= 16 && b <= 31) || (a == 192 && b == 168) ||
+         (a == 169 && b == 254);
 }
 
 bool ResponseStage(const PausedRequest& request) {
@@ -216,11 +242,12 @@ void Downloads::OnDocumentResponse(const std::shared_ptr<PausedRequest>& request
                   if (!r.ok() || stream.empty()) return request->Continue();
                   // Ending the navigation ends its transfer, after what is on
                   // the way already; the page's next navigation would end it
-                  // too. So where the rest can come by a range request, the
-                  // navigation ends now, as the page expects; else it waits
-                  // for the whole body.
+                  // too. So where the rest can surely come by a range request,
+                  // the navigation ends now, as the page expects; else it
+                  // waits for the whole body.
                   const bool endNow = source.ranges && source.totalBytes >= 0 &&
-                                      request->request().value("method", std::string("GET")) == "GET";
+                                      request->request().value("method", std::string("GET")) == "GET" &&
+                                      !IsLocalAddress(source.url);
                   if (endNow) request->Fail("Aborted");
                   ComPtr<DownloadOperation> operation(new DownloadOperation(
                       session_, source, stream, endNow ? nullptr : request, proposed));

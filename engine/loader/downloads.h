@@ -14,6 +14,12 @@
 // into a private folder and followed through its download events; they
 // cannot pause. The file moves to its place when complete.
 //
+// Ending a navigation ends its transfer. Where the server takes ranges and
+// is not on this machine or a private network, the navigation ends at once
+// and the rest of the body comes by a range request; otherwise the
+// navigation waits until the body is read (a page may not fetch a local
+// address unless it is local itself).
+//
 // Resuming after the connection broke asks for the rest with a range
 // request: an isolated world of the page fetches a reserved address, which
 // the request stage turns into the download's own address with a Range

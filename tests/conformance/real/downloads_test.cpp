@@ -292,10 +292,8 @@ TEST_F(Downloads, ABrokenConnectionInterruptsAndResumesWithARangeWhereTheServerT
     const std::string path = ranges ? "/drop-ranges" : "/drop-plain";
     DownloadServer::File file = SlowFile(6 * 1024 * 1024, ranges);
     file.pause = 1ms;
-    // The first response is cut off and so is the range request that
-    // follows it: the download is interrupted.
+    // The first response is cut off: the download is interrupted.
     file.dropAfter = 300 * 1024;
-    file.drops = 2;
     auto& seen = server_.Serve(path, file);
     ASSERT_TRUE(Start(server_.Url(path)));
     Followed& d = *downloads_[0];

@@ -52,7 +52,7 @@ DownloadServer::~DownloadServer() {
 DownloadServer::Seen& DownloadServer::Serve(const std::string& path, File file) {
   std::lock_guard lock(mutex_);
   Entry& entry = files_[path];
-  entry.file = std::move(file);
+  entry.file = std::make_shared<const File>(std::move(file));
   return *entry.seen;
 }
 
@@ -115,13 +115,13 @@ void DownloadServer::Answer(int socket) {
   if (space == std::string::npos || end == std::string::npos) return;
   const std::string path = head.substr(space + 1, end - space - 1);
 
-  File file;
+  std::shared_ptr<const File> shared;
   Seen* seen = nullptr;
   {
     std::lock_guard lock(mutex_);
     const auto found = files_.find(path);
     if (found != files_.end()) {
-      file = found->second.file;
+      shared = found->second.file;
       seen = found->second.seen.get();
     }
   }
@@ -130,6 +130,7 @@ void DownloadServer::Answer(int socket) {
     SendAll(socket, missing.data(), missing.size(), nullptr);
     return;
   }
+  const File& file = *shared;
   const int request = ++seen->requests;
   const std::string range = HeaderValue(head, "Range");
   {

@@ -53,7 +53,7 @@ class DownloadServer {
 
  private:
   struct Entry {
-    File file;
+    std::shared_ptr<const File> file;  // shared with the connections sending it
     std::unique_ptr<Seen> seen = std::make_unique<Seen>();
   };
   void Accept();
