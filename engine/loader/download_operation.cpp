@@ -20,6 +20,7 @@ namespace {
 // What Pause answers for a download that cannot stop where it is.
 constexpr HRESULT kNotSupported = HRESULT_FROM_WIN32(50);  // ERROR_NOT_SUPPORTED
 constexpr int kReadSize = 1024 * 1024;
+constexpr int kReadsInFlight = 4;
 
 std::string NewId() {
   std::random_device random;
@@ -223,38 +224,71 @@ bool DownloadOperation::OpenPartial(bool append) {
 }
 
 void DownloadOperation::ReadNext() {
-  if (!started_ || reading_ || paused_ || stream_.empty() || finished()) return;
-  reading_ = true;
-  Send("IO.read", {{"handle", stream_}, {"size", kReadSize}},
-       KeepWhileRunning(this, lifetime_, [this](const PageSession::Response& response) { OnRead(response); }));
+  // A few reads in flight keep the browser's side busy between answers;
+  // their answers are written in the order the reads were sent.
+  while (started_ && !paused_ && !stream_.empty() && !finished() && readsInFlight_ < kReadsInFlight) {
+    ++readsInFlight_;
+    const std::uint64_t sequence = nextRead_++;
+    Send("IO.read", {{"handle", stream_}, {"size", kReadSize}},
+         KeepWhileRunning(this, lifetime_, [this, sequence, stream = stream_](const PageSession::Response& response) {
+           OnRead(stream, sequence, response);
+         }));
+  }
 }
 
-void DownloadOperation::OnRead(const PageSession::Response& response) {
-  reading_ = false;
-  if (finished() || stream_.empty()) return;
+void DownloadOperation::OnRead(const std::string& stream, std::uint64_t sequence,
+                               const PageSession::Response& response) {
+  // Reads of a stream closed since (cut, interrupted, replaced) are done with.
+  if (stream != stream_) return;
+  --readsInFlight_;
+  if (finished()) return;
+  answered_.emplace(sequence, response);
+  for (auto next = answered_.find(nextWrite_); next != answered_.end(); next = answered_.find(nextWrite_)) {
+    const PageSession::Response answer = std::move(next->second);
+    answered_.erase(next);
+    ++nextWrite_;
+    if (!Write(answer)) return;
+  }
+  ReportProgress(false);
+  ReadNext();
+}
+
+bool DownloadOperation::Write(const PageSession::Response& response) {
   if (!response.ok()) {
     // A stream cut off on purpose may end with an error rather than its end.
-    if (continueWhenCut_) return Complete();
-    return Interrupt(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED);
+    if (continueWhenCut_) {
+      Complete();
+    } else {
+      Interrupt(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED);
+    }
+    return false;
   }
   const std::string& data = response.result.value("data", std::string());
   std::string decoded;
   if (response.result.value("base64Encoded", false)) {
     auto bytes = DecodeBase64(data);
-    if (!bytes) return Interrupt(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED);
+    if (!bytes) {
+      Interrupt(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED);
+      return false;
+    }
     decoded = std::move(*bytes);
   }
   const std::string& bytes = response.result.value("base64Encoded", false) ? decoded : data;
   for (std::size_t written = 0; written < bytes.size();) {
     const ssize_t n = ::write(file_, bytes.data() + written, bytes.size() - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Interrupt(FileReason(n < 0 ? errno : ENOSPC));
+    if (n <= 0) {
+      Interrupt(FileReason(n < 0 ? errno : ENOSPC));
+      return false;
+    }
     written += static_cast<std::size_t>(n);
   }
   bytes_ += static_cast<std::int64_t>(bytes.size());
-  if (response.result.value("eof", false)) return Complete();
-  ReportProgress(false);
-  ReadNext();
+  if (response.result.value("eof", false)) {
+    Complete();
+    return false;
+  }
+  return true;
 }
 
 void DownloadOperation::Complete() {
@@ -296,6 +330,9 @@ void DownloadOperation::Interrupt(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason)
 
 void DownloadOperation::CloseStream() {
   if (!stream_.empty()) Send("IO.close", {{"handle", std::exchange(stream_, std::string())}});
+  readsInFlight_ = 0;
+  answered_.clear();
+  nextRead_ = nextWrite_ = 0;
   // The page's navigation (or the range fetch) ends without a response.
   if (request_) std::exchange(request_, nullptr)->Fail("Aborted");
 }

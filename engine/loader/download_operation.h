@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -115,7 +116,9 @@ class DownloadOperation final : public runtime::ComObject<ICoreWebView2DownloadO
   using Clock = std::chrono::steady_clock;
 
   void ReadNext();
-  void OnRead(const PageSession::Response& response);
+  void OnRead(const std::string& stream, std::uint64_t sequence, const PageSession::Response& response);
+  // False when the download stopped there (its end, or a failure).
+  bool Write(const PageSession::Response& response);
   void Complete();
   // Ends the transfer; the partial file stays only when it can resume.
   void Interrupt(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason);
@@ -145,7 +148,10 @@ class DownloadOperation final : public runtime::ComObject<ICoreWebView2DownloadO
   int file_ = -1;
   bool started_ = false;
   bool paused_ = false;
-  bool reading_ = false;
+  int readsInFlight_ = 0;
+  std::uint64_t nextRead_ = 0;   // sequence of the next read sent
+  std::uint64_t nextWrite_ = 0;  // sequence of the next answer written
+  std::map<std::uint64_t, PageSession::Response> answered_;  // ahead of nextWrite_
   bool cancelled_ = false;
   bool waitingForRange_ = false;
   bool completed_ = false;
