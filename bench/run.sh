@@ -10,7 +10,8 @@
 # control_bench: a script's round trip through the control and its back end
 # (ExecuteJavaScript and ExecuteJavaScriptSync), and a message the page posts
 # until the control's OnWebMessageReceived runs, against the same floor (the
-# message read raw as the binding's event).
+# message read raw as the binding's event), and a 200 MB download through the
+# control against curl fetching it from the same loopback server.
 # frames_bench: the view on a display (frames per second, a click's time to
 # the screen), for frames taken from the browser's screencast and for pages
 # drawing into windows of their own (the engine's way on X11, counted as the
