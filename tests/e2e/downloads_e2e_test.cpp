@@ -20,6 +20,9 @@
 #include "tests/support/pump_messages.h"
 #include "tests/support/temp_folder.h"
 #include "vcl/forms/application.h"
+#include "vcl/forms/form.h"
+#include "browser/settings/web_browser_settings.h"
+#include "vcl/classes/strings.h"
 
 namespace {
 
@@ -143,6 +146,86 @@ TEST_F(ControlDownloads, ADownloadCancelledAtTheStartLeavesNoFile) {
   // Nothing more is asked of a cancelled download.
   Only()->Cancel();
   EXPECT_EQ(Only()->GetState(), dsCancelled);
+}
+
+// A download from a host that is not local (by name: the browser maps it to
+// loopback) ends its navigation at once and gets the rest of the body by a
+// range request, which pauses and resumes like the first.
+TEST(ControlDownloadsByRange, TheNavigationEndsAtOnceAndTheRestComesByARange) {
+  test_support::LocalSite site;
+  site.Page("/start.html", "<title>Start</title><p>start</p>");
+  DownloadServer server;
+  DownloadServer::File file;
+  file.body = DownloadServer::Pattern(24 * 1024 * 1024, 5);
+  file.disposition = "attachment; filename=data.bin";
+  file.pause = 3ms;
+  auto& seen = server.Serve("/data.bin", file);
+  const std::string url = "http://downloads.test:" + std::to_string(server.port()) + "/data.bin";
+  TempFolder folder("vuv-range-downloads-");
+  TUnitScope units(WebBrowserUnits());
+  ASSERT_TRUE(engine_host::LoaderLoaded);
+  Application()->Initialize();
+  TForm* form = new TForm(nullptr);
+  form->SetBounds(0, 0, 800, 600);
+  TVuvWebBrowser* browser = new TVuvWebBrowser(form);
+  browser->SetCacheFolder(runtime::FromUtf8(folder / "profile/"));
+  browser->GetSettings()->GetAdditionalBrowserArguments()->Add(u"--host-resolver-rules='MAP downloads.test 127.0.0.1'");
+  bool initialized = false;
+  browser->OnInitialized = [&](TObject*) { initialized = true; };
+  std::vector<std::string> completed;
+  browser->OnNavigateComplete = [&](TObject*, TVuvCustomWebBrowserNavigateCompleteParams& Params) {
+    completed.push_back(runtime::ToUtf8(Params.URL));
+  };
+  const std::string target = folder / "data.bin";
+  browser->OnDownloadStarted = [&](TObject*, TVuvWebBrowserDownload* ADownload, bool& ASilent, bool&, bool&, bool&) {
+    ADownload->SetResultFilePath(runtime::FromUtf8(target));
+    ASilent = true;
+  };
+  browser->SetParent(form);
+  form->Show();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return initialized; }, 30s));
+  browser->Navigate(runtime::FromUtf8(site.Url("/start.html")));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return !completed.empty() && completed.back() == site.Url("/start.html"); },
+                                30s));
+  browser->Navigate(runtime::FromUtf8(url));
+  TVuvWebBrowserDownloads* downloads = browser->GetDownloads();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return downloads->Count() == 1; }, 30s));
+  TVuvWebBrowserDownload* item = downloads->Items(0);
+  // The navigation is over while the download goes on.
+  ASSERT_TRUE(PumpMessagesUntil([&] { return completed.back() == url; }, 30s));
+  EXPECT_EQ(item->GetState(), dsInProgress);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return seen.requests >= 2 && item->GetBytesReceived() > 4 * 1024 * 1024; },
+                                30s));
+  item->Pause();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return item->GetState() == dsInterrupted; }, 10s));
+  std::int64_t sent = seen.sent;
+  auto since = std::chrono::steady_clock::now();
+  ASSERT_TRUE(PumpMessagesUntil(
+      [&] {
+        if (seen.sent != sent) {
+          sent = seen.sent;
+          since = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - since >= 700ms;
+      },
+      15s));
+  const std::int64_t bytes = item->GetBytesReceived();
+  PumpMessagesUntil([] { return false; }, 1s);
+  EXPECT_EQ(seen.sent.load(), sent);
+  EXPECT_EQ(item->GetBytesReceived(), bytes);
+  item->Resume();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return item->GetState() == dsCompleted; }, 60s))
+      << static_cast<int>(item->GetState()) << " " << static_cast<int>(item->GetInterruptReason());
+  EXPECT_TRUE(ReadFile(target) == file.body);
+  {
+    std::lock_guard lock(seen.mutex);
+    ASSERT_EQ(seen.rangeHeaders.size(), 2u);
+    EXPECT_EQ(seen.rangeHeaders[0], "");
+    EXPECT_EQ(seen.rangeHeaders[1].rfind("bytes=", 0), 0u);
+  }
+  form->Free();
+  PumpPending();
+  DoneApplication();
 }
 
 }  // namespace
