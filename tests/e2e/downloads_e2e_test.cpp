@@ -36,6 +36,26 @@ std::string ReadFile(const std::string& path) {
   return bytes.str();
 }
 
+// Once the buffers on the way are full, the server can hand over nothing
+// more, and the item's count stays where it is.
+void ExpectTransferStopped(DownloadServer::Seen& seen, TVuvWebBrowserDownload* item) {
+  std::int64_t sent = seen.sent;
+  auto since = std::chrono::steady_clock::now();
+  ASSERT_TRUE(PumpMessagesUntil(
+      [&] {
+        if (seen.sent != sent) {
+          sent = seen.sent;
+          since = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - since >= 700ms;
+      },
+      15s));
+  const std::int64_t bytes = item->GetBytesReceived();
+  PumpMessagesUntil([] { return false; }, 1s);
+  EXPECT_EQ(seen.sent.load(), sent);
+  EXPECT_EQ(item->GetBytesReceived(), bytes);
+}
+
 class ControlDownloads : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -97,21 +117,7 @@ TEST_F(ControlDownloads, TheHostPausesResumesAndGetsTheWholeFileWhereItSaid) {
   EXPECT_EQ(item->GetInterruptReason(), dirUserPaused);
   EXPECT_TRUE(item->GetCanResume());
   // Paused, nothing more arrives once the buffers on the way are full.
-  std::int64_t sent = seen.sent;
-  auto since = std::chrono::steady_clock::now();
-  ASSERT_TRUE(PumpMessagesUntil(
-      [&] {
-        if (seen.sent != sent) {
-          sent = seen.sent;
-          since = std::chrono::steady_clock::now();
-        }
-        return std::chrono::steady_clock::now() - since >= 700ms;
-      },
-      15s));
-  const std::int64_t bytes = item->GetBytesReceived();
-  PumpMessagesUntil([] { return false; }, 1s);
-  EXPECT_EQ(seen.sent.load(), sent);
-  EXPECT_EQ(item->GetBytesReceived(), bytes);
+  ExpectTransferStopped(seen, item);
 
   item->Resume();
   ASSERT_TRUE(PumpMessagesUntil([&] { return item->GetState() == dsCompleted; }, 60s)) << static_cast<int>(item->GetState());
@@ -198,21 +204,7 @@ TEST(ControlDownloadsByRange, TheNavigationEndsAtOnceAndTheRestComesByARange) {
                                 30s));
   item->Pause();
   ASSERT_TRUE(PumpMessagesUntil([&] { return item->GetState() == dsInterrupted; }, 10s));
-  std::int64_t sent = seen.sent;
-  auto since = std::chrono::steady_clock::now();
-  ASSERT_TRUE(PumpMessagesUntil(
-      [&] {
-        if (seen.sent != sent) {
-          sent = seen.sent;
-          since = std::chrono::steady_clock::now();
-        }
-        return std::chrono::steady_clock::now() - since >= 700ms;
-      },
-      15s));
-  const std::int64_t bytes = item->GetBytesReceived();
-  PumpMessagesUntil([] { return false; }, 1s);
-  EXPECT_EQ(seen.sent.load(), sent);
-  EXPECT_EQ(item->GetBytesReceived(), bytes);
+  ExpectTransferStopped(seen, item);
   item->Resume();
   ASSERT_TRUE(PumpMessagesUntil([&] { return item->GetState() == dsCompleted; }, 60s))
       << static_cast<int>(item->GetState()) << " " << static_cast<int>(item->GetInterruptReason());
