@@ -3,13 +3,16 @@
 // view called directly, and through the control, each compared with the
 // floor at the end: a script's round trip (ExecuteJavaScript, queued, and
 // ExecuteJavaScriptSync), and a message the page posts until the control's
-// OnWebMessageReceived runs.
+// OnWebMessageReceived runs; a 200 MB download from a loopback server through
+// the control against curl fetching the same file from the same server, with
+// the memory the host process takes on while the control downloads.
 
 #include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -28,6 +31,7 @@
 #include "engine/public/webview2.h"
 #include "runtime/com/task_memory.h"
 #include "runtime/text/ustring.h"
+#include "tests/support/download_server/download_server.h"
 #include "tests/support/pump_messages.h"
 #include "tests/support/temp_folder.h"
 #include "vcl/forms/application.h"
@@ -262,6 +266,95 @@ void Control_OnWebMessageReceived(benchmark::State& state) {
   page.browser->OnWebMessageReceived = nullptr;
 }
 
+// One file for both sides of the download comparison, served as fast as the
+// connection takes it.
+constexpr std::int64_t kDownloadBytes = 200ll << 20;
+
+test_support::DownloadServer& DownloadSite() {
+  static test_support::DownloadServer server;
+  static const bool served = [] {
+    test_support::DownloadServer::File file;
+    file.body = test_support::DownloadServer::Pattern(kDownloadBytes, 11);
+    file.disposition = "attachment; filename=big.bin";
+    file.chunk = 1 << 20;
+    server.Serve("/big.bin", std::move(file));
+    return true;
+  }();
+  (void)served;
+  return server;
+}
+
+std::int64_t FileSize(const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  return error ? -1 : static_cast<std::int64_t>(size);
+}
+
+// The host process's resident memory, in bytes.
+std::int64_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+void Floor_CurlDownload(benchmark::State& state) {
+  TempFolder folder;
+  const std::string target = folder / "curl.bin";
+  const std::string command = "curl -s -f -o '" + target + "' '" + DownloadSite().Url("/big.bin") + "'";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0 || FileSize(target) != kDownloadBytes) {
+      state.SkipWithError("curl did not fetch the whole file (is curl installed?)");
+      break;
+    }
+    state.PauseTiming();
+    std::filesystem::remove(target);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * kDownloadBytes);
+}
+
+void Control_Download(benchmark::State& state) {
+  ControlPage page;
+  if (!OpenOrSkip(page, state)) return;
+  const std::string target = page.folder / "control.bin";
+  page.browser->OnDownloadStarted = [&](TObject*, TVuvWebBrowserDownload* ADownload, bool& ASilent, bool&, bool&,
+                                        bool&) {
+    ADownload->SetResultFilePath(runtime::FromUtf8(target));
+    ASilent = true;
+  };
+  std::int64_t peak = 0;
+  page.browser->OnDownloadBytesReceivedChanged = [&](TObject*, TVuvWebBrowserDownload*, std::int64_t, bool&, bool&,
+                                                     bool&) { peak = std::max(peak, ResidentBytes()); };
+  std::int64_t growth = 0;
+  for (auto _ : state) {
+    const std::int64_t before = ResidentBytes();
+    peak = before;
+    page.browser->Navigate(runtime::FromUtf8(DownloadSite().Url("/big.bin")));
+    TVuvWebBrowserDownloads* downloads = page.browser->GetDownloads();
+    const bool done = PumpMessagesUntil(
+        [&] { return downloads->Count() == 1 && downloads->Items(0)->GetState() != dsInProgress; }, 120s);
+    if (!done || downloads->Items(0)->GetState() != dsCompleted || FileSize(target) != kDownloadBytes) {
+      const std::string why = downloads->Count() == 0
+                                  ? std::string("no download started")
+                                  : "state " + std::to_string(static_cast<int>(downloads->Items(0)->GetState())) + ", reason " +
+                                        std::to_string(static_cast<int>(downloads->Items(0)->GetInterruptReason())) + ", " +
+                                        std::to_string(downloads->Items(0)->GetBytesReceived()) + " bytes";
+      state.SkipWithError(("the control did not download the whole file: " + why).c_str());
+      break;
+    }
+    state.PauseTiming();
+    growth = std::max(growth, peak - before);
+    downloads->ClearFinishedDownloads();
+    std::filesystem::remove(target);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * kDownloadBytes);
+  state.counters["host_growth_MB"] = static_cast<double>(growth) / (1 << 20);
+  page.browser->OnDownloadStarted = nullptr;
+  page.browser->OnDownloadBytesReceivedChanged = nullptr;
+}
+
 BENCHMARK(Floor_EvaluateRoundTrip)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Engine_ExecuteScriptRoundTrip)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Control_ExecuteJavaScriptRoundTrip)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -272,6 +365,8 @@ BENCHMARK(Control_ExecuteJavaScriptSyncRoundTrip)
 BENCHMARK(Floor_PageMessage)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Engine_WebMessageReceived)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Control_OnWebMessageReceived)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Floor_CurlDownload)->Iterations(1)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Control_Download)->Iterations(1)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Each path against its floor; the control's own paths have a target.
 struct Compared {
@@ -287,6 +382,8 @@ constexpr Compared kCompared[] = {
     {"script 1+1, ExecuteJavaScriptSync", "Floor_EvaluateRoundTrip", "Control_ExecuteJavaScriptSyncRoundTrip", 1.15},
     {"web message, engine's WebMessageReceived", "Floor_PageMessage", "Engine_WebMessageReceived", 0},
     {"web message, OnWebMessageReceived", "Floor_PageMessage", "Control_OnWebMessageReceived", 1.25},
+    // At least 0.8 of curl's throughput.
+    {"200 MB download (floor: curl)", "Floor_CurlDownload", "Control_Download", 1.25},
 };
 
 void PrintComparison(const bench::SideBySideReport& report) {
@@ -300,6 +397,9 @@ void PrintComparison(const bench::SideBySideReport& report) {
     std::printf("%-42s %12s %12s %10s  %s\n", c.operation, floor ? bench::FormatTime(*floor).c_str() : "-",
                 time ? bench::FormatTime(*time).c_str() : "-", ratio ? bench::FormatRatio(*ratio).c_str() : "-",
                 bench::FormatTarget(c.target, ratio).c_str());
+  }
+  if (const auto growth = report.Counter("Control_Download", "host_growth_MB")) {
+    std::printf("host memory taken on while the control downloads 200 MB: %.1f MB\n", *growth);
   }
   // Each floor serves several rows: every skip once.
   std::vector<std::string> noted;

@@ -10,7 +10,8 @@
 # control_bench: a script's round trip through the control and its back end
 # (ExecuteJavaScript and ExecuteJavaScriptSync), and a message the page posts
 # until the control's OnWebMessageReceived runs, against the same floor (the
-# message read raw as the binding's event).
+# message read raw as the binding's event), and a 200 MB download through the
+# control against curl fetching it from the same loopback server.
 # virtual_hosts_bench: a 50 MB file the page fetches from a virtual host
 # mapping against the same file from a loopback HTTP server.
 # frames_bench: the view on a display (frames per second, a click's time to

@@ -40,6 +40,7 @@ TVuvWinWebBrowser::~TVuvWinWebBrowser() {
   FreeBridges();
   FreeAndNil(FImageStream);
   FreeAndNil(FBodyStream);
+  UnsubscribeDownloads();
 }
 
 TVuvWebBrowserDelegate* TVuvWinWebBrowser::Delegate() const { return FWebControl; }
@@ -219,6 +220,3 @@ void TVuvWinWebBrowser::PrintToPDFStream() {}
 void TVuvWinWebBrowser::PrintToPDF(const String&, const TVuvWebBrowserPrintSettings&) {}
 void TVuvWinWebBrowser::PrintToPDF(const String&) {}
 
-void TVuvWinWebBrowser::CancelDownload(TVuvWebBrowserDownload*) {}
-void TVuvWinWebBrowser::PauseDownload(TVuvWebBrowserDownload*) {}
-void TVuvWinWebBrowser::ResumeDownload(TVuvWebBrowserDownload*) {}

@@ -86,6 +86,15 @@ class TVuvWinWebBrowser
   HRESULT HandleCustomItemSelected(ICoreWebView2ContextMenuItem* AItem);
   static TVuvWebBrowserContextMenuItem* FindMenuItemByCommandId(TVuvWebBrowserContextMenuItemList* AList,
                                                                 std::int32_t ACommandId);
+  // Downloads (win_web_browser_downloads.cpp).
+  enum class TDownloadChange { State, BytesReceived, EstimatedEndTime };
+  HRESULT HandleDownloadStarting(ICoreWebView2DownloadStartingEventArgs* args);
+  HRESULT HandleDownloadChanged(ICoreWebView2DownloadOperation* AOperation, TDownloadChange AChange);
+  void CancelDownloadFromEvent(TVuvWebBrowserDownload* ADownload);
+  HRESULT UpdateDownload(TVuvWebBrowserDownload* ADownload, ICoreWebView2DownloadOperation* AOperation);
+  // The control's item of the engine's operation, latest first; null when
+  // the host removed it.
+  TVuvWebBrowserDownload* FindDownload(ICoreWebView2DownloadOperation* AOperation) const;
 
   // What the engine callbacks hold instead of the back end itself.
   const TVuvWinWebBrowserLink& Link() const { return FLink; }
@@ -218,6 +227,9 @@ class TVuvWinWebBrowser
   // Lets go of the claim, deleting its folder later first when AutoClearCache
   // is on and no other back end uses it.
   void ReleaseCacheClaim();
+  // Ends the change notifications of one download, or of all.
+  void UnsubscribeDownload(ICoreWebView2DownloadOperation* AOperation);
+  void UnsubscribeDownloads();
 
   bool FFocusChanging = false;
   bool FIsInitializing = false;
@@ -261,6 +273,12 @@ class TVuvWinWebBrowser
   std::vector<ComPtr<ICoreWebView2DevToolsProtocolEventReceiver>> FDevToolsReceivers;
   TVuvWebBrowserTargetItem FLastTargetItem;
   std::unique_ptr<TVuvWebBrowserContextMenuItemList> FContextMenuList;
+  // Each download's change notifications, removed with its item or at teardown.
+  struct TDownloadSubscription {
+    ComPtr<ICoreWebView2DownloadOperation> Operation;
+    EventRegistrationToken StateChanged{}, EstimatedEndTimeChanged{}, BytesReceivedChanged{};
+  };
+  std::vector<TDownloadSubscription> FDownloadSubscriptions;
   // Cleared when this back end goes, so late engine callbacks find nothing.
   TVuvWinWebBrowserLink FLink;
 };

@@ -238,6 +238,7 @@ void TVuvWinWebBrowser::DeInitialize() {
   if (FWebBrowserWebView2) RemoveEvents();
   // The subscriptions end with the web view.
   FDevToolsReceivers.clear();
+  UnsubscribeDownloads();
   if (FWebBrowserController) {
     FWebBrowserController->put_IsVisible(FALSE);
     FWebBrowserController->remove_AcceleratorKeyPressed(FEventTokenA);

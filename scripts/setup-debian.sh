@@ -11,6 +11,8 @@ packages=(
   chromium-headless-shell chromium xvfb xauth libxtst-dev openbox x11-utils
   # cpack -G DEB: dpkg-shlibdeps, and file to find the binaries
   dpkg-dev file
+  # the download benchmark's floor
+  curl
 )
 
 missing=()

@@ -3,6 +3,7 @@
 
 #include "edge/events/win_web_browser_events.h"
 #include "edge/sinks/context_menu_sinks.h"
+#include "edge/sinks/download_sinks.h"
 #include "edge/sinks/sink.h"
 
 // Environment creation: stores the environment and asks for the controller.
@@ -47,14 +48,6 @@ class TCoreWebView2LostFocusEventHandler final : public TCoreWebView2FocusChange
   void FocusChanged(TVuvWinWebBrowser* AWebBrowser) override;
 };
 
-// Events whose handling is not built yet (downloads): registered so that registration and teardown stay complete.
-struct TVuvUnhandledEvent {
-  template <class Sender, class Args>
-  static HRESULT Ignore(TVuvWinWebBrowser*, Sender*, Args*) {
-    return S_OK;
-  }
-};
-
 #define VUV_EVENT_SINK(Name, Interface, Algorithm) \
   using Name = TCoreWebView2EventSink<Interface, &Algorithm>
 
@@ -94,7 +87,7 @@ VUV_EVENT_SINK(TCoreWebView2DOMContentLoadedEventHandler, ICoreWebView2DOMConten
 VUV_EVENT_SINK(TCoreWebView2WebMessageReceivedEventHandler, ICoreWebView2WebMessageReceivedEventHandler,
                E::WebMessageReceived);
 VUV_EVENT_SINK(TCoreWebView2DownloadStartingEventHandler, ICoreWebView2DownloadStartingEventHandler,
-               (TVuvUnhandledEvent::Ignore<ICoreWebView2, ICoreWebView2DownloadStartingEventArgs>));
+               DownloadStartingAlgorithm);
 VUV_EVENT_SINK(TCoreWebView2ContextMenuRequestedEventHandler, ICoreWebView2ContextMenuRequestedEventHandler,
                ContextMenuRequested);
 #undef VUV_EVENT_SINK

@@ -130,32 +130,25 @@ class Deferral final : public runtime::ComObject<ICoreWebView2Deferral> {
   std::function<void()> done_;
 };
 
-// `decided` runs once with the host's state: when the handlers have run and
-// every deferral taken has completed.
-class PermissionRequestedArgs final : public runtime::ComObject<ICoreWebView2PermissionRequestedEventArgs> {
+// The host's answer to an event that may be deferred: `decide` runs once,
+// when the handlers have run and every deferral taken has completed. Each
+// deferral keeps the arguments object owning this, whose answers are read
+// at its end.
+class DeferredAnswer {
  public:
-  using Decided = std::function<void(COREWEBVIEW2_PERMISSION_STATE)>;
-  PermissionRequestedArgs(std::string uri, COREWEBVIEW2_PERMISSION_KIND kind, bool userInitiated, Decided decided)
-      : uri_(std::move(uri)), kind_(kind), userInitiated_(userInitiated), decided_(std::move(decided)) {}
-  HRESULT get_Uri(LPWSTR* uri) override { return CopyOut(uri_, uri); }
-  HRESULT get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* kind) override { return CopyOut(kind_, kind); }
-  HRESULT get_IsUserInitiated(BOOL* userInitiated) override { return CopyOut(userInitiated_, userInitiated); }
-  HRESULT get_State(COREWEBVIEW2_PERMISSION_STATE* state) override { return CopyOut(state_, state); }
-  HRESULT put_State(COREWEBVIEW2_PERMISSION_STATE state) override {
-    if (state < COREWEBVIEW2_PERMISSION_STATE_DEFAULT || state > COREWEBVIEW2_PERMISSION_STATE_DENY) return E_INVALIDARG;
-    state_ = state;
-    return S_OK;
-  }
-  HRESULT GetDeferral(ICoreWebView2Deferral** deferral) override {
+  explicit DeferredAnswer(std::function<void()> decide) : decide_(std::move(decide)) {}
+  DeferredAnswer(const DeferredAnswer&) = delete;
+  DeferredAnswer& operator=(const DeferredAnswer&) = delete;
+
+  HRESULT GetDeferral(IUnknown* owner, ICoreWebView2Deferral** deferral) {
     if (!deferral) return E_POINTER;
     *deferral = nullptr;
-    if (!decided_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);  // already answered
+    if (!decide_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);  // already answered
     try {
       ++open_;
-      // The deferral keeps these arguments: their state is read at its end.
-      ComPtr<Deferral> made(new Deferral([self = ComPtr<PermissionRequestedArgs>(this)] {
-        --self->open_;
-        self->DecideWhenDone();
+      ComPtr<Deferral> made(new Deferral([this, keep = ComPtr<IUnknown>(owner)] {
+        --open_;
+        DecideWhenDone();
       }));
       *deferral = made.Detach();
       return S_OK;
@@ -172,16 +165,43 @@ class PermissionRequestedArgs final : public runtime::ComObject<ICoreWebView2Per
 
  private:
   void DecideWhenDone() {
-    if (raised_ && open_ == 0 && decided_) std::exchange(decided_, nullptr)(state_);
+    if (raised_ && open_ == 0 && decide_) std::exchange(decide_, nullptr)();
   }
 
+  std::function<void()> decide_;
+  int open_ = 0;  // deferrals taken and not completed
+  bool raised_ = false;
+};
+
+// `decided` runs once with the host's state: when the handlers have run and
+// every deferral taken has completed.
+class PermissionRequestedArgs final : public runtime::ComObject<ICoreWebView2PermissionRequestedEventArgs> {
+ public:
+  using Decided = std::function<void(COREWEBVIEW2_PERMISSION_STATE)>;
+  PermissionRequestedArgs(std::string uri, COREWEBVIEW2_PERMISSION_KIND kind, bool userInitiated, Decided decided)
+      : uri_(std::move(uri)),
+        kind_(kind),
+        userInitiated_(userInitiated),
+        answer_([this, decided = std::move(decided)] { decided(state_); }) {}
+  HRESULT get_Uri(LPWSTR* uri) override { return CopyOut(uri_, uri); }
+  HRESULT get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* kind) override { return CopyOut(kind_, kind); }
+  HRESULT get_IsUserInitiated(BOOL* userInitiated) override { return CopyOut(userInitiated_, userInitiated); }
+  HRESULT get_State(COREWEBVIEW2_PERMISSION_STATE* state) override { return CopyOut(state_, state); }
+  HRESULT put_State(COREWEBVIEW2_PERMISSION_STATE state) override {
+    if (state < COREWEBVIEW2_PERMISSION_STATE_DEFAULT || state > COREWEBVIEW2_PERMISSION_STATE_DENY) return E_INVALIDARG;
+    state_ = state;
+    return S_OK;
+  }
+  HRESULT GetDeferral(ICoreWebView2Deferral** deferral) override { return answer_.GetDeferral(this, deferral); }
+  // After the handlers ran.
+  void Raised() { answer_.Raised(); }
+
+ private:
   std::string uri_;
   COREWEBVIEW2_PERMISSION_KIND kind_;
   bool userInitiated_;
-  Decided decided_;
   COREWEBVIEW2_PERMISSION_STATE state_ = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
-  int open_ = 0;  // deferrals taken and not completed
-  bool raised_ = false;
+  DeferredAnswer answer_;
 };
 
 class ScriptDialogOpeningArgs final : public runtime::ComObject<ICoreWebView2ScriptDialogOpeningEventArgs> {

@@ -80,7 +80,9 @@ class FetchInterception {
  public:
   using Json = nlohmann::json;
   // In the order they see a request.
-  enum class Stage { Navigation, HostObjects, VirtualHosts, HostFilters };
+  // Downloads come first: they alone take responses (the response stage),
+  // and their own range requests.
+  enum class Stage { Downloads, Navigation, HostObjects, VirtualHosts, HostFilters };
   // Answers the request, leaves it to the next stage, or holds it and keeps
   // the pointer to answer it later.
   using Handler = std::function<void(const std::shared_ptr<PausedRequest>& request)>;

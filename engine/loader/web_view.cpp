@@ -59,7 +59,8 @@ WebView::WebView(ComPtr<Environment> environment)
       health_(session_, events_, [this] { return scriptDialogs_.open(); }),
       hostDevTools_(connection_),
       cookies_(session_),
-      devToolsWindow_(connection_) {
+      devToolsWindow_(connection_),
+      downloads_(session_, events_, fetch_) {
   environment_->AddView(this);
 }
 

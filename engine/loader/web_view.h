@@ -11,15 +11,16 @@
 // (new_windows.h), its wish to close (window_close.h), its renderer's health
 // (page_health.h), permissions (permissions.h), full screen
 // (full_screen.h), the profile's cookies (cookie_manager.h), virtual hosts
-// (virtual_hosts.h), the developer tools' window (devtools_window.h) and its
-// context menu (context_menu.h). The engine's events
+// (virtual_hosts.h), the developer tools' window (devtools_window.h), its
+// context menu (context_menu.h) and downloads (downloads.h). The engine's
+// events
 // are raised on the creating thread in the engine's order.
 //
 // Protocol callbacks hold no reference to the view (the connection may drop
 // its copies on its own thread); they hold a weak token and do nothing once
 // the view is gone, and keep the view while they run (lifetime.h).
 //
-// Features that come with later work (downloads, printing)
+// Features that come with later work (printing)
 // answer E_NOTIMPL; their events already accept registration and removal.
 
 #include <chrono>
@@ -34,6 +35,7 @@
 #include "engine/loader/cookie_manager.h"
 #include "engine/loader/devtools_window.h"
 #include "engine/loader/context_menu.h"
+#include "engine/loader/downloads.h"
 #include "engine/loader/emulation.h"
 #include "engine/loader/full_screen.h"
 #include "engine/loader/fetch_interception.h"
@@ -301,6 +303,7 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   DevToolsWindow devToolsWindow_;
   // Opened by this view; goes with it.
   std::unique_ptr<TaskManagerWindow> taskManager_;
+  Downloads downloads_;
   Lifetime lifetime_;
 };
 

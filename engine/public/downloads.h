@@ -38,7 +38,16 @@ struct ICoreWebView2DownloadStartingEventArgs : IUnknown {
   using Inherited = IUnknown;
 
   virtual HRESULT get_DownloadOperation(ICoreWebView2DownloadOperation** downloadOperation) = 0;
+  // Cancel: the download ends before anything is written.
+  virtual HRESULT get_Cancel(BOOL* cancel) = 0;
+  virtual HRESULT put_Cancel(BOOL cancel) = 0;
+  // The full path the file is written to; the engine proposes one in its
+  // downloads folder. A path that is not absolute is refused.
+  virtual HRESULT get_ResultFilePath(LPWSTR* resultFilePath) = 0;
   virtual HRESULT put_ResultFilePath(LPCWSTR resultFilePath) = 0;
   // Handled: the engine shows no download interface of its own.
+  virtual HRESULT get_Handled(BOOL* handled) = 0;
   virtual HRESULT put_Handled(BOOL handled) = 0;
+  // The download waits until the deferral completes.
+  virtual HRESULT GetDeferral(ICoreWebView2Deferral** deferral) = 0;
 };

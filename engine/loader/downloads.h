@@ -1,0 +1,81 @@
+#pragma once
+// The page's downloads. Document responses are held at the response stage
+// of the page's Fetch interception (fetch_interception.h); one that asks to
+// be saved (Content-Disposition: attachment) or has a type the browser does
+// not show as a page becomes a download: the engine takes its body over as a
+// stream, ends the navigation without leaving the page, and raises
+// DownloadStarting with an operation (download_operation.h) that writes the
+// file at its own pace. The proposed path is a free name in the downloads
+// folder (downloads_folder.h), built from the server's suggested name
+// reduced to a plain file name (download_names.h).
+//
+// Downloads the browser makes itself (an <a download> link, a blob or data
+// address; they never pass the response stage) are written by the browser
+// into a private folder and followed through its download events; they
+// cannot pause. The file moves to its place when complete.
+//
+// Ending a navigation ends its transfer. Where the server takes ranges and
+// is not on this machine or a private network, the navigation ends at once
+// and the rest of the body comes by a range request; otherwise the
+// navigation waits until the body is read (a page may not fetch a local
+// address unless it is local itself).
+//
+// Resuming after the connection broke asks for the rest with a range
+// request: an isolated world of the page fetches a reserved address, which
+// the request stage turns into the download's own address with a Range
+// header, and whose response goes back to the operation.
+
+#include <map>
+#include <set>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/loader/download_operation.h"
+#include "engine/loader/fetch_interception.h"
+#include "engine/loader/lifetime.h"
+#include "engine/loader/page_events.h"
+#include "engine/loader/page_session.h"
+
+namespace engine::loader {
+
+class Downloads {
+ public:
+  Downloads(PageSession& session, PageEvents& events, FetchInterception& fetch);
+  Downloads(const Downloads&) = delete;
+  Downloads& operator=(const Downloads&) = delete;
+  ~Downloads();
+
+  // Whether a document response with these status, headers (lower-case
+  // names) is saved rather than shown.
+  static bool IsDownload(int status, const nlohmann::json& headers);
+
+ private:
+  using Json = nlohmann::json;
+  void OnRequestPaused(const std::shared_ptr<PausedRequest>& request);
+  void OnWillBegin(const Json& params);
+  void OnProgress(const Json& params);
+  void OnDocumentResponse(const std::shared_ptr<PausedRequest>& request, const Json& headers);
+  void OnRangeRequest(PausedRequest& request, const std::string& operationId);
+  void OnRangeResponse(const std::shared_ptr<PausedRequest>& request, const Json& headers,
+                       ComPtr<DownloadOperation> operation);
+  void Begin(ComPtr<DownloadOperation> operation);
+  void FetchRange(DownloadOperation& operation, std::int64_t offset);
+  DownloadOperation* Find(const std::string& id) const;
+  void Prune();
+
+  PageSession& session_;
+  PageEvents& events_;
+  std::vector<ComPtr<DownloadOperation>> operations_;  // until they finish
+  // operation id -> offset and attempt, until its request comes
+  std::map<std::string, std::pair<std::int64_t, int>> rangesAsked_;
+  int rangeAttempts_ = 0;
+  std::set<std::string> frames_;  // the page's frames below its top one
+  std::vector<PageSession::Registration> registrations_;
+  std::map<std::string, std::string> rangeRequests_;   // request id -> operation id, until its response
+  Lifetime lifetime_;
+};
+
+}  // namespace engine::loader

@@ -1,0 +1,223 @@
+// Downloads through the control with the real engine: the host pauses and
+// resumes an item and gets the whole file where its OnDownloadStarted put
+// it; a download it cancels at the start leaves nothing.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/unit1.h"
+#include "browser/models/downloads.h"
+#include "edge/host/engine_host.h"
+#include "edge/units.h"
+#include "runtime/text/ustring.h"
+#include "tests/support/download_server/download_server.h"
+#include "tests/support/local_site/local_site.h"
+#include "tests/support/pump_messages.h"
+#include "tests/support/temp_folder.h"
+#include "vcl/forms/application.h"
+#include "vcl/forms/form.h"
+#include "browser/settings/web_browser_settings.h"
+#include "vcl/classes/strings.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::DownloadServer;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Once the buffers on the way are full, the server can hand over nothing
+// more, and the item's count stays where it is.
+void ExpectTransferStopped(DownloadServer::Seen& seen, TVuvWebBrowserDownload* item) {
+  std::int64_t sent = seen.sent;
+  auto since = std::chrono::steady_clock::now();
+  ASSERT_TRUE(PumpMessagesUntil(
+      [&] {
+        if (seen.sent != sent) {
+          sent = seen.sent;
+          since = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - since >= 700ms;
+      },
+      15s));
+  const std::int64_t bytes = item->GetBytesReceived();
+  PumpMessagesUntil([] { return false; }, 1s);
+  EXPECT_EQ(seen.sent.load(), sent);
+  EXPECT_EQ(item->GetBytesReceived(), bytes);
+}
+
+class ControlDownloads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    site_.Page("/start.html", "<title>Start</title><p>start</p>");
+    TForm1::SetStartURL(runtime::FromUtf8(site_.Url("/start.html")));
+    units_ = std::make_unique<TUnitScope>(WebBrowserUnits());
+    ASSERT_TRUE(engine_host::LoaderLoaded);
+    Application()->Initialize();
+    Application()->CreateForm(Form1);
+    browser_ = Form1->WebBrowser();
+    bool started = false;
+    browser_->OnInitialized = [&](TObject* Sender) { Form1->WebBrowserInitialized(Sender); };
+    browser_->OnNavigateComplete = [&](TObject*, TVuvCustomWebBrowserNavigateCompleteParams& Params) {
+      if (runtime::ToUtf8(Params.URL) == site_.Url("/start.html")) started = true;
+    };
+    Form1->Show();
+    ASSERT_TRUE(PumpMessagesUntil([&] { return started; }, 30s));
+    browser_->OnNavigateComplete = nullptr;
+    ASSERT_FALSE(folder_.path().empty());
+  }
+
+  void TearDown() override {
+    DoneApplication();
+    Form1 = nullptr;
+    units_.reset();
+  }
+
+  TVuvWebBrowserDownload* Only() {
+    return browser_->GetDownloads()->Count() == 1 ? browser_->GetDownloads()->Items(0) : nullptr;
+  }
+
+  DownloadServer server_;
+  test_support::LocalSite site_;
+  TempFolder folder_{"vuv-control-downloads-"};
+  std::unique_ptr<TUnitScope> units_;
+  TVuvWebBrowser* browser_ = nullptr;
+};
+
+TEST_F(ControlDownloads, TheHostPausesResumesAndGetsTheWholeFileWhereItSaid) {
+  DownloadServer::File file;
+  file.body = DownloadServer::Pattern(24 * 1024 * 1024, 7);
+  file.disposition = "attachment; filename=data.bin";
+  file.pause = 3ms;
+  auto& seen = server_.Serve("/data.bin", file);
+  const std::string target = folder_ / "mine.bin";
+  browser_->OnDownloadStarted = [&](TObject*, TVuvWebBrowserDownload* ADownload, bool& ASilent, bool&, bool&,
+                                    bool&) {
+    ADownload->SetResultFilePath(runtime::FromUtf8(target));
+    ASilent = true;
+  };
+  std::vector<TVuvWebBrowserDownloadState> states;
+  browser_->OnDownloadStateChanged = [&](TObject*, TVuvWebBrowserDownload*, TVuvWebBrowserDownloadState AState,
+                                         bool&, bool&, bool&) { states.push_back(AState); };
+  browser_->Navigate(runtime::FromUtf8(server_.Url("/data.bin")));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Only() && Only()->GetBytesReceived() > 1024 * 1024; }, 30s));
+  TVuvWebBrowserDownload* item = Only();
+  item->Pause();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return item->GetState() == dsInterrupted; }, 10s));
+  EXPECT_EQ(item->GetInterruptReason(), dirUserPaused);
+  EXPECT_TRUE(item->GetCanResume());
+  // Paused, nothing more arrives once the buffers on the way are full.
+  ExpectTransferStopped(seen, item);
+
+  item->Resume();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return item->GetState() == dsCompleted; }, 60s)) << static_cast<int>(item->GetState());
+  EXPECT_EQ(item->GetResultFilePath(), runtime::FromUtf8(target));
+  EXPECT_EQ(item->GetBytesReceived(), static_cast<std::int64_t>(file.body.size()));
+  EXPECT_TRUE(ReadFile(target) == file.body);
+  ASSERT_FALSE(states.empty());
+  EXPECT_EQ(states.back(), dsCompleted);
+  browser_->GetDownloads()->ClearFinishedDownloads();
+  EXPECT_EQ(browser_->GetDownloads()->Count(), 0);
+}
+
+TEST_F(ControlDownloads, ADownloadCancelledAtTheStartLeavesNoFile) {
+  DownloadServer::File file;
+  file.body = DownloadServer::Pattern(4 * 1024 * 1024, 3);
+  file.disposition = "attachment; filename=data.bin";
+  file.pause = 2ms;
+  server_.Serve("/data.bin", file);
+  std::vector<TVuvWebBrowserDownloadState> states;
+  browser_->OnDownloadStarted = [&](TObject*, TVuvWebBrowserDownload* ADownload, bool&, bool&, bool&,
+                                    bool& ACancel) {
+    ADownload->SetResultFilePath(runtime::FromUtf8(folder_ / "never.bin"));
+    ACancel = true;
+  };
+  browser_->OnDownloadStateChanged = [&](TObject*, TVuvWebBrowserDownload*, TVuvWebBrowserDownloadState AState,
+                                         bool&, bool&, bool&) { states.push_back(AState); };
+  browser_->Navigate(runtime::FromUtf8(server_.Url("/data.bin")));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Only() && Only()->GetState() == dsCancelled; }, 30s));
+  EXPECT_EQ(states, std::vector<TVuvWebBrowserDownloadState>{dsCancelled});
+  PumpMessagesUntil([] { return false; }, 300ms);
+  EXPECT_TRUE(std::filesystem::is_empty(folder_.path()));
+  // Nothing more is asked of a cancelled download.
+  Only()->Cancel();
+  EXPECT_EQ(Only()->GetState(), dsCancelled);
+}
+
+// A download from a host that is not local (by name: the browser maps it to
+// loopback) ends its navigation at once and gets the rest of the body by a
+// range request, which pauses and resumes like the first.
+TEST(ControlDownloadsByRange, TheNavigationEndsAtOnceAndTheRestComesByARange) {
+  test_support::LocalSite site;
+  site.Page("/start.html", "<title>Start</title><p>start</p>");
+  DownloadServer server;
+  DownloadServer::File file;
+  file.body = DownloadServer::Pattern(24 * 1024 * 1024, 5);
+  file.disposition = "attachment; filename=data.bin";
+  file.pause = 3ms;
+  auto& seen = server.Serve("/data.bin", file);
+  const std::string url = "http://downloads.test:" + std::to_string(server.port()) + "/data.bin";
+  TempFolder folder("vuv-range-downloads-");
+  TUnitScope units(WebBrowserUnits());
+  ASSERT_TRUE(engine_host::LoaderLoaded);
+  Application()->Initialize();
+  TForm* form = new TForm(nullptr);
+  form->SetBounds(0, 0, 800, 600);
+  TVuvWebBrowser* browser = new TVuvWebBrowser(form);
+  browser->SetCacheFolder(runtime::FromUtf8(folder / "profile/"));
+  browser->GetSettings()->GetAdditionalBrowserArguments()->Add(u"--host-resolver-rules='MAP downloads.test 127.0.0.1'");
+  bool initialized = false;
+  browser->OnInitialized = [&](TObject*) { initialized = true; };
+  std::vector<std::string> completed;
+  browser->OnNavigateComplete = [&](TObject*, TVuvCustomWebBrowserNavigateCompleteParams& Params) {
+    completed.push_back(runtime::ToUtf8(Params.URL));
+  };
+  const std::string target = folder / "data.bin";
+  browser->OnDownloadStarted = [&](TObject*, TVuvWebBrowserDownload* ADownload, bool& ASilent, bool&, bool&, bool&) {
+    ADownload->SetResultFilePath(runtime::FromUtf8(target));
+    ASilent = true;
+  };
+  browser->SetParent(form);
+  form->Show();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return initialized; }, 30s));
+  browser->Navigate(runtime::FromUtf8(site.Url("/start.html")));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return !completed.empty() && completed.back() == site.Url("/start.html"); },
+                                30s));
+  browser->Navigate(runtime::FromUtf8(url));
+  TVuvWebBrowserDownloads* downloads = browser->GetDownloads();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return downloads->Count() == 1; }, 30s));
+  TVuvWebBrowserDownload* item = downloads->Items(0);
+  // The navigation is over while the download goes on.
+  ASSERT_TRUE(PumpMessagesUntil([&] { return completed.back() == url; }, 30s));
+  EXPECT_EQ(item->GetState(), dsInProgress);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return seen.requests >= 2 && item->GetBytesReceived() > 4 * 1024 * 1024; },
+                                30s));
+  item->Pause();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return item->GetState() == dsInterrupted; }, 10s));
+  ExpectTransferStopped(seen, item);
+  item->Resume();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return item->GetState() == dsCompleted; }, 60s))
+      << static_cast<int>(item->GetState()) << " " << static_cast<int>(item->GetInterruptReason());
+  EXPECT_TRUE(ReadFile(target) == file.body);
+  {
+    std::lock_guard lock(seen.mutex);
+    ASSERT_EQ(seen.rangeHeaders.size(), 2u);
+    EXPECT_EQ(seen.rangeHeaders[0], "");
+    EXPECT_EQ(seen.rangeHeaders[1].rfind("bytes=", 0), 0u);
+  }
+  form->Free();
+  PumpPending();
+  DoneApplication();
+}
+
+}  // namespace
