@@ -11,6 +11,8 @@ packages=(
   chromium-headless-shell chromium xvfb xauth libxtst-dev openbox x11-utils
   # cpack -G DEB: dpkg-shlibdeps, and file to find the binaries
   dpkg-dev file
+  # printing: libcups for the engine, a private cupsd and pdftotext for its tests
+  libcups2-dev cups-daemon poppler-utils
 )
 
 missing=()

@@ -52,6 +52,7 @@ WebView::WebView(ComPtr<Environment> environment)
       permissions_(session_, events_),
       fullScreen_(session_, events_),
       capture_(session_),
+      printing_(session_, environment_->windowed()),
       input_(session_, !environment_->windowed()),
       emulation_(session_, environment_->displayScale(), environment_->windowed()),
       health_(session_, events_, [this] { return scriptDialogs_.open(); }),
@@ -438,13 +439,55 @@ HRESULT WebView::SetVirtualHostNameToFolderMapping(LPCWSTR, LPCWSTR, COREWEBVIEW
 }
 HRESULT WebView::ClearVirtualHostNameToFolderMapping(LPCWSTR) { return E_NOTIMPL; }
 HRESULT WebView::OpenTaskManagerWindow() { return E_NOTIMPL; }
-HRESULT WebView::PrintToPdf(LPCWSTR, ICoreWebView2PrintSettings*, ICoreWebView2PrintToPdfCompletedHandler*) {
-  return E_NOTIMPL;
+
+// ICoreWebView2_7, ICoreWebView2_16: printing (printing.h).
+
+HRESULT WebView::PrintToPdf(LPCWSTR resultFilePath, ICoreWebView2PrintSettings* printSettings,
+                            ICoreWebView2PrintToPdfCompletedHandler* handler) {
+  if (!resultFilePath || !*resultFilePath) return E_INVALIDARG;
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  try {
+    PrintValues values;
+    if (HRESULT hr = ReadPrintValues(printSettings, &values); FAILED(hr)) return hr;
+    printing_.ToFile(Utf8(resultFilePath), values, ComPtr<ICoreWebView2PrintToPdfCompletedHandler>(handler));
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
 }
-HRESULT WebView::ShowPrintUI(COREWEBVIEW2_PRINT_DIALOG_KIND) { return E_NOTIMPL; }
-HRESULT WebView::Print(ICoreWebView2PrintSettings*, ICoreWebView2PrintCompletedHandler*) { return E_NOTIMPL; }
-HRESULT WebView::PrintToPdfStream(ICoreWebView2PrintSettings*, ICoreWebView2PrintToPdfStreamCompletedHandler*) {
-  return E_NOTIMPL;
+
+HRESULT WebView::ShowPrintUI(COREWEBVIEW2_PRINT_DIALOG_KIND printDialogKind) {
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  try {
+    return printing_.ShowDialog(printDialogKind, navigation_.title());
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT WebView::Print(ICoreWebView2PrintSettings* printSettings, ICoreWebView2PrintCompletedHandler* handler) {
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  try {
+    PrintValues values;
+    if (HRESULT hr = ReadPrintValues(printSettings, &values); FAILED(hr)) return hr;
+    printing_.ToPrinter(values, navigation_.title(), ComPtr<ICoreWebView2PrintCompletedHandler>(handler));
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT WebView::PrintToPdfStream(ICoreWebView2PrintSettings* printSettings,
+                                  ICoreWebView2PrintToPdfStreamCompletedHandler* handler) {
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  try {
+    PrintValues values;
+    if (HRESULT hr = ReadPrintValues(printSettings, &values); FAILED(hr)) return hr;
+    printing_.ToStream(values, ComPtr<ICoreWebView2PrintToPdfStreamCompletedHandler>(handler));
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 }  // namespace engine::loader

@@ -9,8 +9,8 @@
 // and previews (page_capture.h), input (page_input.h), emulation and settings
 // (emulation.h), script dialogs (script_dialogs.h), pages the page opens
 // (new_windows.h), its wish to close (window_close.h), its renderer's health
-// (page_health.h), permissions (permissions.h) and full screen
-// (full_screen.h). The engine's events
+// (page_health.h), permissions (permissions.h), full screen
+// (full_screen.h) and printing (printing.h). The engine's events
 // are raised on the creating thread in the engine's order.
 //
 // Protocol callbacks hold no reference to the view (the connection may drop
@@ -18,7 +18,7 @@
 // the view is gone, and keep the view while they run (lifetime.h).
 //
 // Features that come with later work (cookies, virtual hosts,
-// downloads, printing, context menus, the DevTools and task manager windows)
+// downloads, context menus, the DevTools and task manager windows)
 // answer E_NOTIMPL; their events already accept registration and removal.
 
 #include <chrono>
@@ -45,6 +45,7 @@
 #include "engine/loader/page_input.h"
 #include "engine/loader/page_session.h"
 #include "engine/loader/permissions.h"
+#include "engine/loader/printing.h"
 #include "engine/loader/script_dialogs.h"
 #include "engine/loader/web_messages.h"
 #include "engine/loader/window_close.h"
@@ -104,7 +105,10 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   using CursorHandler = std::function<void(const std::string& name)>;
   void SetCursorHandler(CursorHandler handler) { input_.SetCursorHandler(std::move(handler)); }
   // The window the engine's own script dialogs are modal to; 0: none.
-  void SetDialogOwner(HWND owner) { scriptDialogs_.SetOwner(owner); }
+  void SetDialogOwner(HWND owner) {
+    scriptDialogs_.SetOwner(owner);
+    printing_.SetDialogOwner(owner);
+  }
   const std::string& sessionId() const { return session_.id(); }
   // The engine's windows for pages this page opened (new_windows.h).
   const std::vector<std::unique_ptr<PageWindow>>& pageWindows() const { return newWindows_.windows(); }
@@ -270,6 +274,7 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   Permissions permissions_;
   FullScreen fullScreen_;
   PageCapture capture_;
+  Printing printing_;
   PageInput input_;
   Emulation emulation_;
   PageHealth health_;
