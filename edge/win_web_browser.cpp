@@ -178,7 +178,6 @@ void TVuvWinWebBrowser::ExecuteJavaScript(const String& AScript,
   FWebBrowserWebView2->ExecuteScript(AScript.c_str(), handler.Get());
 }
 
-void TVuvWinWebBrowser::CaptureScreenShot() {}
 void TVuvWinWebBrowser::ShowDebugConsole() {}
 void TVuvWinWebBrowser::OpenTaskManager() {}
 
@@ -214,14 +213,6 @@ void TVuvWinWebBrowser::GetCookies(const String&) {}
 void TVuvWinWebBrowser::AddCookie(const TVuvWebBrowserCookie&) {}
 void TVuvWinWebBrowser::DeleteAllCookies() {}
 void TVuvWinWebBrowser::DeleteCookie(const String&, const String&, const String&) {}
-
-void TVuvWinWebBrowser::ShowPrintUI() {}
-void TVuvWinWebBrowser::Print() {}
-void TVuvWinWebBrowser::Print(const TVuvWebBrowserPrintSettings&) {}
-void TVuvWinWebBrowser::PrintToPDFStream(const TVuvWebBrowserPrintSettings&) {}
-void TVuvWinWebBrowser::PrintToPDFStream() {}
-void TVuvWinWebBrowser::PrintToPDF(const String&, const TVuvWebBrowserPrintSettings&) {}
-void TVuvWinWebBrowser::PrintToPDF(const String&) {}
 
 void TVuvWinWebBrowser::CancelDownload(TVuvWebBrowserDownload*) {}
 void TVuvWinWebBrowser::PauseDownload(TVuvWebBrowserDownload*) {}

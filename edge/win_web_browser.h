@@ -70,6 +70,15 @@ class TVuvWinWebBrowser
   void DevToolsMethodCompleted(const String& AMethodName, const String& AJSON);
   void DevToolsEventReceived(const String& AEventName, const String& AJSON);
 
+  // Printing, PDF and screenshots (win_web_browser_print.cpp,
+  // win_web_browser_capture.cpp): the completions, each returning what the
+  // engine is answered.
+  HRESULT HandlePrintCompleted(HRESULT errorCode, COREWEBVIEW2_PRINT_STATUS printStatus);
+  HRESULT HandlePrintToPdfCompleted(HRESULT errorCode, BOOL isSuccessful);
+  HRESULT HandlePrintToPdfStreamCompleted(HRESULT errorCode, IStream* pdfStream);
+  // The stream is the one this capture was written into.
+  void HandleCaptureCompleted(HRESULT errorCode, TMemoryStream* AImageStream);
+
   // What the engine callbacks hold instead of the back end itself.
   const TVuvWinWebBrowserLink& Link() const { return FLink; }
   bool IsInitializing() const { return FIsInitializing; }
@@ -191,6 +200,10 @@ class TVuvWinWebBrowser
   // Deletes the folders "<asked>.N" after the one claimed that programs now
   // gone left behind.
   void DeleteLeftBehindCacheFolders(const String& asked, int claimed);
+  // An engine print-settings object: the record's values sent in their
+  // order and under their conditions, or, without a record, as the engine
+  // makes it. Null without the engine interface or when none is made.
+  ComPtr<ICoreWebView2PrintSettings> CreatePrintSettings(const TVuvWebBrowserPrintSettings* APrintSettings);
   // Whether another live back end claimed `folder` (CachedFolders).
   bool ClaimedByAnother(const String& folder) const;
   // DeleteCacheFolder at teardown: put off until the browser has ended.

@@ -228,6 +228,13 @@ TEST_F(Printing, SettingsRefuseValuesOutsideTheirRange) {
   EXPECT_EQ(perSide, 4);
 }
 
+// The print dialog needs a display to show it on.
+TEST_F(Printing, WithoutADisplayThereIsNoPrintDialog) {
+  const auto view = webView_.As<ICoreWebView2_16>();
+  EXPECT_EQ(view->ShowPrintUI(COREWEBVIEW2_PRINT_DIALOG_KIND_SYSTEM), HRESULT_FROM_WIN32(50));
+  EXPECT_EQ(view->ShowPrintUI(static_cast<COREWEBVIEW2_PRINT_DIALOG_KIND>(5)), E_INVALIDARG);
+}
+
 // The page's pixels in its own colour.
 TEST_F(Printing, AScreenshotShowsThePagesColour) {
   ASSERT_EQ(controller_->put_Bounds(RECT{0, 0, 320, 240}), S_OK);
