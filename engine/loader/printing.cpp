@@ -127,7 +127,7 @@ class PdfFile {
 
 }  // namespace
 
-Printing::Printing(PageSession& session, bool windowed) : session_(session), windowed_(windowed) {}
+Printing::Printing(PageSession& session) : session_(session) {}
 
 Printing::~Printing() {
   // The view went with PDFs still on their way: each completion still comes.
@@ -191,7 +191,7 @@ HRESULT Printing::ShowDialog(COREWEBVIEW2_PRINT_DIALOG_KIND kind, std::string ti
   if (kind != COREWEBVIEW2_PRINT_DIALOG_KIND_BROWSER && kind != COREWEBVIEW2_PRINT_DIALOG_KIND_SYSTEM) {
     return E_INVALIDARG;
   }
-  if (!windowed_ || !runtime::PrintDialogAvailable()) return kNoDialog;
+  if (!runtime::PrintDialogAvailable()) return kNoDialog;
   // The dialog is the system's either way: the browser's own preview needs
   // a browser window with its tabs, which the view's page has not.
   auto pdf = std::make_shared<std::string>();

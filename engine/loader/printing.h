@@ -24,8 +24,7 @@ namespace engine::loader {
 
 class Printing {
  public:
-  // `windowed`: a display shows the page, so the print dialog can appear.
-  Printing(PageSession& session, bool windowed);
+  explicit Printing(PageSession& session);
   Printing(const Printing&) = delete;
   Printing& operator=(const Printing&) = delete;
   ~Printing();
@@ -36,7 +35,7 @@ class Printing {
   // says whether the printing service took the job.
   void ToPrinter(const PrintValues& values, std::string title, ComPtr<ICoreWebView2PrintCompletedHandler> done);
   // The system's print dialog for the page, modal to the owner's window;
-  // it prints what the user picks. A failure when no display shows the page.
+  // it prints what the user picks. A failure when the host has no display.
   HRESULT ShowDialog(COREWEBVIEW2_PRINT_DIALOG_KIND kind, std::string title);
   void SetDialogOwner(HWND owner) { owner_ = owner; }
 
@@ -60,7 +59,6 @@ class Printing {
   Job* Find(std::uint64_t id);
 
   PageSession& session_;
-  bool windowed_;
   HWND owner_ = 0;
   std::uint64_t lastId_ = 0;
   std::map<std::uint64_t, std::shared_ptr<Job>> jobs_;

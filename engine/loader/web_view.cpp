@@ -52,7 +52,7 @@ WebView::WebView(ComPtr<Environment> environment)
       permissions_(session_, events_),
       fullScreen_(session_, events_),
       capture_(session_),
-      printing_(session_, environment_->windowed()),
+      printing_(session_),
       input_(session_, !environment_->windowed()),
       emulation_(session_, environment_->displayScale(), environment_->windowed()),
       health_(session_, events_, [this] { return scriptDialogs_.open(); }),
