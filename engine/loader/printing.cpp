@@ -27,6 +27,10 @@ constexpr HRESULT kNoDialog = HRESULT_FROM_WIN32(50);
 // Bytes asked of the browser's stream at a time: a page's PDF in one piece
 // mostly, and far below the pipe's message limit.
 constexpr int kReadSize = 8 << 20;
+// Reads asked for before the first answer: the browser answers them in
+// order, and the one that finds the end comes without a round trip of its
+// own.
+constexpr int kReadsAhead = 2;
 
 // Marks the selection as the only thing printed: a copy of it that only
 // print shows, and a print style that hides the rest. The screen keeps
@@ -66,14 +70,18 @@ void InvokeHandler(const ComPtr<Handler>& handler, Args... args) {
 
 HRESULT LastError() { return HRESULT_FROM_WIN32(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_GEN_FAILURE); }
 
-// The file's permissions as any new file of the process gets them.
+// The file's permissions as any new file of the process gets them (read
+// once: the process's mask is not read without changing it).
 mode_t NewFileMode() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("Umask:", 0) == 0) return 0666 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-  }
-  return 0644;
+  static const mode_t mode = [] {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("Umask:", 0) == 0) return 0666 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    }
+    return mode_t{0644};
+  }();
+  return mode;
 }
 
 // The PDF on its way to a file: a temporary file beside it, renamed once
@@ -106,7 +114,7 @@ class PdfFile {
     return S_OK;
   }
   HRESULT Keep() {
-    if (::fchmod(fd_, NewFileMode()) != 0 || ::fsync(fd_) != 0) return LastError();
+    if (::fchmod(fd_, NewFileMode()) != 0) return LastError();
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) return LastError();
     if (::rename(temporary_.c_str(), path_.c_str()) != 0) return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
@@ -241,7 +249,7 @@ void Printing::Lay(std::uint64_t id) {
       if (!bytes) return Finish(id, E_FAIL);
       return Finish(id, job->write(*bytes));
     }
-    Read(id);
+    for (int i = 0; i < kReadsAhead; ++i) Read(id);
   });
 }
 
@@ -261,6 +269,7 @@ void Printing::Read(std::uint64_t id) {
                   }
                   if (FAILED(hr)) return Finish(id, hr);
                   if (response.result.value("eof", false)) return Finish(id, S_OK);
+                  // One more behind those still asked for.
                   Read(id);
                 });
 }
