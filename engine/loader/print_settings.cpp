@@ -18,6 +18,19 @@ HRESULT SetLength(double value, bool valid, double* field) {
   return S_OK;
 }
 
+HRESULT SetFlag(BOOL value, bool* field) {
+  *field = value != FALSE;
+  return S_OK;
+}
+
+// An enumeration's value from `first` to `last`.
+template <class Enum>
+HRESULT SetChoice(Enum value, Enum first, Enum last, Enum* field) {
+  if (value < first || value > last) return E_INVALIDARG;
+  *field = value;
+  return S_OK;
+}
+
 HRESULT SetText(LPCWSTR value, std::string* field) {
   try {
     *field = Utf8(value);
@@ -69,11 +82,8 @@ std::string Number(double value) {
 
 HRESULT PrintSettings::get_Orientation(COREWEBVIEW2_PRINT_ORIENTATION* value) { return CopyOut(values_.orientation, value); }
 HRESULT PrintSettings::put_Orientation(COREWEBVIEW2_PRINT_ORIENTATION value) {
-  if (value != COREWEBVIEW2_PRINT_ORIENTATION_PORTRAIT && value != COREWEBVIEW2_PRINT_ORIENTATION_LANDSCAPE) {
-    return E_INVALIDARG;
-  }
-  values_.orientation = value;
-  return S_OK;
+  return SetChoice(value, COREWEBVIEW2_PRINT_ORIENTATION_PORTRAIT, COREWEBVIEW2_PRINT_ORIENTATION_LANDSCAPE,
+                   &values_.orientation);
 }
 HRESULT PrintSettings::get_ScaleFactor(double* value) { return CopyOut(values_.scaleFactor, value); }
 HRESULT PrintSettings::put_ScaleFactor(double value) {
@@ -92,19 +102,12 @@ HRESULT PrintSettings::put_MarginBottom(double value) { return SetLength(value, 
 HRESULT PrintSettings::get_MarginRight(double* value) { return CopyOut(values_.marginRight, value); }
 HRESULT PrintSettings::put_MarginRight(double value) { return SetLength(value, value >= 0, &values_.marginRight); }
 HRESULT PrintSettings::get_ShouldPrintBackgrounds(BOOL* value) { return CopyOut(values_.printBackgrounds, value); }
-HRESULT PrintSettings::put_ShouldPrintBackgrounds(BOOL value) {
-  values_.printBackgrounds = value != FALSE;
-  return S_OK;
-}
+HRESULT PrintSettings::put_ShouldPrintBackgrounds(BOOL value) { return SetFlag(value, &values_.printBackgrounds); }
 HRESULT PrintSettings::get_ShouldPrintSelectionOnly(BOOL* value) { return CopyOut(values_.printSelectionOnly, value); }
-HRESULT PrintSettings::put_ShouldPrintSelectionOnly(BOOL value) {
-  values_.printSelectionOnly = value != FALSE;
-  return S_OK;
-}
+HRESULT PrintSettings::put_ShouldPrintSelectionOnly(BOOL value) { return SetFlag(value, &values_.printSelectionOnly); }
 HRESULT PrintSettings::get_ShouldPrintHeaderAndFooter(BOOL* value) { return CopyOut(values_.printHeaderAndFooter, value); }
 HRESULT PrintSettings::put_ShouldPrintHeaderAndFooter(BOOL value) {
-  values_.printHeaderAndFooter = value != FALSE;
-  return S_OK;
+  return SetFlag(value, &values_.printHeaderAndFooter);
 }
 HRESULT PrintSettings::get_HeaderTitle(LPWSTR* value) { return CopyOut(std::string_view(values_.headerTitle), value); }
 HRESULT PrintSettings::put_HeaderTitle(LPCWSTR value) { return SetText(value, &values_.headerTitle); }
@@ -136,27 +139,23 @@ HRESULT PrintSettings::put_Copies(std::int32_t value) {
 }
 HRESULT PrintSettings::get_Collation(COREWEBVIEW2_PRINT_COLLATION* value) { return CopyOut(values_.collation, value); }
 HRESULT PrintSettings::put_Collation(COREWEBVIEW2_PRINT_COLLATION value) {
-  if (value < COREWEBVIEW2_PRINT_COLLATION_DEFAULT || value > COREWEBVIEW2_PRINT_COLLATION_UNCOLLATED) return E_INVALIDARG;
-  values_.collation = value;
-  return S_OK;
+  return SetChoice(value, COREWEBVIEW2_PRINT_COLLATION_DEFAULT, COREWEBVIEW2_PRINT_COLLATION_UNCOLLATED,
+                   &values_.collation);
 }
 HRESULT PrintSettings::get_ColorMode(COREWEBVIEW2_PRINT_COLOR_MODE* value) { return CopyOut(values_.colorMode, value); }
 HRESULT PrintSettings::put_ColorMode(COREWEBVIEW2_PRINT_COLOR_MODE value) {
-  if (value < COREWEBVIEW2_PRINT_COLOR_MODE_DEFAULT || value > COREWEBVIEW2_PRINT_COLOR_MODE_GRAYSCALE) return E_INVALIDARG;
-  values_.colorMode = value;
-  return S_OK;
+  return SetChoice(value, COREWEBVIEW2_PRINT_COLOR_MODE_DEFAULT, COREWEBVIEW2_PRINT_COLOR_MODE_GRAYSCALE,
+                   &values_.colorMode);
 }
 HRESULT PrintSettings::get_Duplex(COREWEBVIEW2_PRINT_DUPLEX* value) { return CopyOut(values_.duplex, value); }
 HRESULT PrintSettings::put_Duplex(COREWEBVIEW2_PRINT_DUPLEX value) {
-  if (value < COREWEBVIEW2_PRINT_DUPLEX_DEFAULT || value > COREWEBVIEW2_PRINT_DUPLEX_TWO_SIDED_SHORT_EDGE) return E_INVALIDARG;
-  values_.duplex = value;
-  return S_OK;
+  return SetChoice(value, COREWEBVIEW2_PRINT_DUPLEX_DEFAULT, COREWEBVIEW2_PRINT_DUPLEX_TWO_SIDED_SHORT_EDGE,
+                   &values_.duplex);
 }
 HRESULT PrintSettings::get_MediaSize(COREWEBVIEW2_PRINT_MEDIA_SIZE* value) { return CopyOut(values_.mediaSize, value); }
 HRESULT PrintSettings::put_MediaSize(COREWEBVIEW2_PRINT_MEDIA_SIZE value) {
-  if (value != COREWEBVIEW2_PRINT_MEDIA_SIZE_DEFAULT && value != COREWEBVIEW2_PRINT_MEDIA_SIZE_CUSTOM) return E_INVALIDARG;
-  values_.mediaSize = value;
-  return S_OK;
+  return SetChoice(value, COREWEBVIEW2_PRINT_MEDIA_SIZE_DEFAULT, COREWEBVIEW2_PRINT_MEDIA_SIZE_CUSTOM,
+                   &values_.mediaSize);
 }
 HRESULT PrintSettings::get_PrinterName(LPWSTR* value) { return CopyOut(std::string_view(values_.printerName), value); }
 HRESULT PrintSettings::put_PrinterName(LPCWSTR value) { return SetText(value, &values_.printerName); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/loader/base64.h"
+#include "engine/loader/host_handlers.h"
 #include "engine/loader/printer_queue.h"
 #include "runtime/com/memory_stream.h"
 #include "runtime/system/last_error.h"
@@ -56,16 +57,6 @@ constexpr const char* kUnmarkSelection = R"JS((() => {
 
 HRESULT FailureOf(const PageSession::Response& response) {
   return response.error && response.error->browserGone ? kNotUsable : E_FAIL;
-}
-
-template <class Handler, class... Args>
-void InvokeHandler(const ComPtr<Handler>& handler, Args... args) {
-  if (!handler) return;
-  try {
-    handler->Invoke(args...);
-  } catch (...) {
-    // The host's failure stays on the host's side.
-  }
 }
 
 HRESULT LastError() { return HRESULT_FROM_WIN32(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_GEN_FAILURE); }

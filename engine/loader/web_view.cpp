@@ -7,6 +7,7 @@
 #include "engine/loader/devtools_event_receiver.h"
 #include "engine/loader/environment.h"
 #include "engine/loader/event_args.h"
+#include "engine/loader/host_handlers.h"
 #include "engine/loader/script_result.h"
 #include "engine/loader/settings.h"
 #include "engine/loader/web_resource_request.h"
@@ -22,16 +23,6 @@ constexpr HRESULT kNotUsable = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 bool HasScheme(const std::string& uri) {
   static const std::regex scheme("^[A-Za-z][A-Za-z0-9+.-]*:.+");
   return std::regex_match(uri, scheme);
-}
-
-template <class Handler, class... Args>
-void InvokeHandler(const ComPtr<Handler>& handler, Args... args) {
-  if (!handler) return;
-  try {
-    handler->Invoke(args...);
-  } catch (...) {
-    // The host's failure stays on the host's side.
-  }
 }
 
 }  // namespace

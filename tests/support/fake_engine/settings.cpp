@@ -95,22 +95,11 @@ FAKE_FLAG(ShouldPrintHeaderAndFooter, printHeaderAndFooter)
   }
 FAKE_TEXT(HeaderTitle, headerTitle)
 FAKE_TEXT(FooterUri, footerUri)
-#undef FAKE_TEXT
 #undef FAKE_IF
 
 // ICoreWebView2PrintSettings2: range checks as the engine's; page ranges
 // are taken as given.
 #define FAKE_IF "ICoreWebView2PrintSettings2::"
-#define FAKE_TEXT(Name, field)                                                 \
-  HRESULT PrintSettings::get_##Name(LPWSTR* value) {                          \
-    return Run(FAKE_IF "get_" #Name, [&] { return OutText(value, field); });  \
-  }                                                                            \
-  HRESULT PrintSettings::put_##Name(LPCWSTR value) {                          \
-    return Run(FAKE_IF "put_" #Name, [&] {                                    \
-      field = value ? runtime::ToUtf8(runtime::FromWStr(value)) : std::string(); \
-      return S_OK;                                                             \
-    }, value);                                                                 \
-  }
 FAKE_TEXT(PageRanges, pageRanges)
 FAKE_TEXT(PrinterName, printerName)
 #undef FAKE_TEXT
