@@ -159,6 +159,36 @@ TEST_F(Printing, PagesAreLaidOutAsTheSettingsAsk) {
   }
 }
 
+TEST_F(Printing, OnlyTheSelectionOrThePagesAskedForArePrinted) {
+  engine_->Serve({"/long.html", "Long",
+                  "<p id=\"first\">First paragraph</p><p id=\"second\">Second paragraph</p>"
+                  "<div style=\"break-before:page\">Page two</div><div style=\"break-before:page\">Page three</div>",
+                  {}});
+  ASSERT_TRUE(NavigateAndWait(engine_->Url("/long.html")));
+  ASSERT_EQ(Evaluate(webView_.Get(), "getSelection().selectAllChildren(document.getElementById('second')); 1"), "1");
+
+  const auto selection = NewSettings();
+  ASSERT_TRUE(selection);
+  ASSERT_EQ(selection->put_ShouldPrintSelectionOnly(TRUE), S_OK);
+  const std::string selected = folder_ / "selected.pdf";
+  ASSERT_TRUE(ToFile(selected, selection.Get()).successful);
+  const std::string text = PdfText(selected);
+  EXPECT_NE(text.find("Second paragraph"), std::string::npos) << text;
+  EXPECT_EQ(text.find("First paragraph"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Page two"), std::string::npos) << text;
+  // The page on screen is as it was.
+  EXPECT_EQ(Evaluate(webView_.Get(), "document.body.children.length"), "4");
+
+  const auto ranges = NewSettings();
+  ASSERT_TRUE(ranges);
+  ASSERT_EQ(ranges->put_PageRanges(u"2-3"), S_OK);
+  const std::string ranged = folder_ / "ranged.pdf";
+  ASSERT_TRUE(ToFile(ranged, ranges.Get()).successful);
+  EXPECT_EQ(PdfPageSizes(ranged).size(), 2u);
+  EXPECT_EQ(PdfText(ranged).find("First paragraph"), std::string::npos);
+  EXPECT_NE(PdfText(ranged).find("Page three"), std::string::npos);
+}
+
 TEST_F(Printing, AFailureLeavesNoFile) {
   struct Case {
     const char* name;
