@@ -36,7 +36,8 @@ struct ICoreWebView2PrintSettings : IUnknown {
 };
 
 // What a printer takes besides the page: which pages, how many on a sheet,
-// copies, collation, colour, sides, paper and the printer itself.
+// copies, collation, colour, sides, paper and the printer itself. PDF output
+// takes only the page ranges.
 struct ICoreWebView2PrintSettings2 : ICoreWebView2PrintSettings {
   static constexpr GUID IID = "{CA7F0E1F-3484-41D1-8C1A-65CD44A63F8D}"_guid;
   using Inherited = ICoreWebView2PrintSettings;
