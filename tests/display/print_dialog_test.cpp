@@ -1,11 +1,17 @@
 // The system's print dialog on a display: ShowPrintUI opens GTK's print
 // dialog for the page, titled with the page's title; a person closes it with
-// Escape and the page goes on working.
+// Escape and the page goes on working, or prints with Return to the default
+// printer of a printing service the test runs, which gets the page.
 
 #include <string>
 #include <utility>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "tests/display/engine_view_fixture.h"
+#include "tests/support/pdf_check.h"
+#include "tests/support/private_cups.h"
 #include "tests/display/x_input.h"
 #include "tests/display/x_windows.h"
 // Last: Xlib's macros would spoil the names above.
@@ -15,11 +21,11 @@
 namespace {
 
 // A person at the display, seen from the display's own loop (which the
-// dialog's modal loop runs too): once a window of that title shows, Escape
+// dialog's modal loop runs too): once a window of that title shows, the key
 // is pressed in it until it has gone.
 class DialogCloser {
  public:
-  explicit DialogCloser(std::string title) : title_(std::move(title)) {
+  DialogCloser(std::string title, KeySym key) : title_(std::move(title)), key_(key) {
     source_ = g_timeout_add(50, &DialogCloser::Look, this);
   }
   ~DialogCloser() {
@@ -44,14 +50,17 @@ class DialogCloser {
     self->seen_ = true;
     Display* display = InputXDisplay();
     XSetInputFocus(display, windows.back(), RevertToParent, CurrentTime);
-    const KeyCode escape = XKeysymToKeycode(display, XK_Escape);
-    XTestFakeKeyEvent(display, escape, True, CurrentTime);
-    XTestFakeKeyEvent(display, escape, False, CurrentTime);
+    // Pressed again until it works: the dialog may still be finding its
+    // printers.
+    const KeyCode code = XKeysymToKeycode(display, self->key_);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
     XFlush(display);
     return G_SOURCE_CONTINUE;
   }
 
   std::string title_;
+  KeySym key_;
   guint source_ = 0;
   bool seen_ = false;
   bool gone_ = false;
@@ -65,11 +74,34 @@ TEST_F(PrintDialogOnADisplay, ShowPrintUIOpensTheSystemsDialogForThePage) {
   ASSERT_TRUE(Navigate(site_.Url("/page.html")));
   const auto view = webView_.As<ICoreWebView2_16>();
   ASSERT_TRUE(view);
-  DialogCloser person("Print me");
+  DialogCloser person("Print me", XK_Escape);
   ASSERT_EQ(view->ShowPrintUI(COREWEBVIEW2_PRINT_DIALOG_KIND_SYSTEM), S_OK);
   ASSERT_TRUE(WaitLong([&] { return person.gone(); }));
   EXPECT_TRUE(person.seen());
   EXPECT_EQ(Eval(u"document.title"), "\"Print me\"");
+}
+
+TEST_F(PrintDialogOnADisplay, WhatThePersonPrintsReachesThePrinter) {
+  if (!test_support::PrivateCups::Installed()) {
+    GTEST_SKIP() << "cupsd is not installed (scripts/setup-debian.sh installs cups-daemon)";
+  }
+  test_support::PrivateCups cups;
+  ASSERT_TRUE(cups.Start()) << cups.errorLog();
+  // GTK's printing reads it when the dialog looks for printers.
+  setenv("CUPS_SERVER", cups.socket().c_str(), 1);
+  site_.Page("/page.html", "<title>Print me</title><p>Words printed from the dialog</p>");
+  ASSERT_NE(ShownTopLevel(host_), nullptr);
+  ASSERT_TRUE(Navigate(site_.Url("/page.html")));
+  const auto view = webView_.As<ICoreWebView2_16>();
+  ASSERT_TRUE(view);
+  DialogCloser person("Print me", XK_Return);
+  ASSERT_EQ(view->ShowPrintUI(COREWEBVIEW2_PRINT_DIALOG_KIND_SYSTEM), S_OK);
+  const bool closed = WaitLong([&] { return person.gone(); });
+  const bool printed = closed && WaitLong([&] { return std::filesystem::exists(cups.output()); });
+  unsetenv("CUPS_SERVER");
+  ASSERT_TRUE(closed);
+  ASSERT_TRUE(printed) << cups.errorLog();
+  EXPECT_NE(test_support::PdfText(cups.output()).find("Words printed from the dialog"), std::string::npos);
 }
 
 }  // namespace
