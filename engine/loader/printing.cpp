@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -178,11 +179,15 @@ void Printing::ToPrinter(const PrintValues& values, std::string title, ComPtr<IC
         // The printing service may take its time to answer: not on the
         // thread of the host's windows.
         const DWORD creator = GetCurrentThreadId();
-        std::thread([pdf, done, values, title, creator] {
-          const COREWEBVIEW2_PRINT_STATUS status =
-              SendToPrinter(values.printerName, title, *pdf, PrinterOptions(values));
-          runtime::PostTask(creator, [done, status] { InvokeHandler(done, S_OK, status); });
-        }).detach();
+        try {
+          std::thread([pdf, done, values, title, creator] {
+            const COREWEBVIEW2_PRINT_STATUS status =
+                SendToPrinter(values.printerName, title, *pdf, PrinterOptions(values));
+            runtime::PostTask(creator, [done, status] { InvokeHandler(done, S_OK, status); });
+          }).detach();
+        } catch (const std::system_error&) {
+          InvokeHandler(done, E_OUTOFMEMORY, COREWEBVIEW2_PRINT_STATUS_OTHER_ERROR);
+        }
       });
 }
 
