@@ -51,7 +51,8 @@ void StartPrinting(ICoreWebView2* webView, const TVuvWinWebBrowserLink& link, Ma
 
 void TVuvWinWebBrowser::ShowPrintUI() {
   // The system's dialog, never the engine's own preview.
-  if (const auto view = FWebBrowserWebView2.As<ICoreWebView2_16>()) view->ShowPrintUI(COREWEBVIEW2_PRINT_DIALOG_KIND_SYSTEM);
+  if (const auto view = FWebBrowserWebView2.As<ICoreWebView2_16>())
+    view->ShowPrintUI(COREWEBVIEW2_PRINT_DIALOG_KIND_SYSTEM);
 }
 
 void TVuvWinWebBrowser::Print() {

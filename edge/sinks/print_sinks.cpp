@@ -26,8 +26,9 @@ HRESULT TCoreWebView2PrintToPdfStreamCompletedHandler::Invoke(HRESULT errorCode,
   });
 }
 
-TCoreWebView2CapturePreviewCompletedHandler::TCoreWebView2CapturePreviewCompletedHandler(
-    TVuvWinWebBrowserLink ALink, ComPtr<IStream> AImageAdapter, TMemoryStream* AImageStream)
+TCoreWebView2CapturePreviewCompletedHandler::TCoreWebView2CapturePreviewCompletedHandler(TVuvWinWebBrowserLink ALink,
+                                                                                         ComPtr<IStream> AImageAdapter,
+                                                                                         TMemoryStream* AImageStream)
     : TCoreWebView2Sink(std::move(ALink)), FImageAdapter(std::move(AImageAdapter)), FImageStream(AImageStream) {}
 
 HRESULT TCoreWebView2CapturePreviewCompletedHandler::Invoke(HRESULT errorCode) {

@@ -1,6 +1,8 @@
 #include "engine/loader/print_settings.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <regex>
 
@@ -42,16 +44,17 @@ HRESULT SetText(LPCWSTR value, std::string* field) {
 
 // Text shown in the browser's header or footer template.
 std::string EscapedMarkup(const std::string& text) {
+  static constexpr std::pair<char, const char*> kEntities[] = {
+      {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"}};
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+    const auto* entity =
+        std::find_if(std::begin(kEntities), std::end(kEntities), [c](const auto& e) { return e.first == c; });
+    if (entity == std::end(kEntities)) {
+      out += c;
+    } else {
+      out += entity->second;
     }
   }
   return out;
@@ -61,9 +64,11 @@ std::string EscapedMarkup(const std::string& text) {
 // pageNumber, totalPages. The templates set their own font size, without
 // which the browser draws them too small to read.
 std::string HeaderTemplate(const std::string& title) {
-  const std::string shown = title.empty() ? "<span class=\"title\"></span>" : "<span>" + EscapedMarkup(title) + "</span>";
+  const std::string shown =
+      title.empty() ? "<span class=\"title\"></span>" : "<span>" + EscapedMarkup(title) + "</span>";
   return "<div style=\"font-size:8px;width:100%;margin:0 0.4in;display:flex;justify-content:space-between\">"
-         "<span class=\"date\"></span>" + shown + "<span></span></div>";
+         "<span class=\"date\"></span>" +
+         shown + "<span></span></div>";
 }
 
 std::string FooterTemplate(const std::string& uri) {
@@ -80,7 +85,9 @@ std::string Number(double value) {
 
 }  // namespace
 
-HRESULT PrintSettings::get_Orientation(COREWEBVIEW2_PRINT_ORIENTATION* value) { return CopyOut(values_.orientation, value); }
+HRESULT PrintSettings::get_Orientation(COREWEBVIEW2_PRINT_ORIENTATION* value) {
+  return CopyOut(values_.orientation, value);
+}
 HRESULT PrintSettings::put_Orientation(COREWEBVIEW2_PRINT_ORIENTATION value) {
   return SetChoice(value, COREWEBVIEW2_PRINT_ORIENTATION_PORTRAIT, COREWEBVIEW2_PRINT_ORIENTATION_LANDSCAPE,
                    &values_.orientation);
@@ -105,7 +112,9 @@ HRESULT PrintSettings::get_ShouldPrintBackgrounds(BOOL* value) { return CopyOut(
 HRESULT PrintSettings::put_ShouldPrintBackgrounds(BOOL value) { return SetFlag(value, &values_.printBackgrounds); }
 HRESULT PrintSettings::get_ShouldPrintSelectionOnly(BOOL* value) { return CopyOut(values_.printSelectionOnly, value); }
 HRESULT PrintSettings::put_ShouldPrintSelectionOnly(BOOL value) { return SetFlag(value, &values_.printSelectionOnly); }
-HRESULT PrintSettings::get_ShouldPrintHeaderAndFooter(BOOL* value) { return CopyOut(values_.printHeaderAndFooter, value); }
+HRESULT PrintSettings::get_ShouldPrintHeaderAndFooter(BOOL* value) {
+  return CopyOut(values_.printHeaderAndFooter, value);
+}
 HRESULT PrintSettings::put_ShouldPrintHeaderAndFooter(BOOL value) {
   return SetFlag(value, &values_.printHeaderAndFooter);
 }
@@ -198,7 +207,8 @@ HRESULT ReadPrintValues(ICoreWebView2PrintSettings* settings, PrintValues* value
   step(text(settings->get_HeaderTitle(&raw), raw, &read.headerTitle));
   raw = nullptr;
   step(text(settings->get_FooterUri(&raw), raw, &read.footerUri));
-  if (ComPtr<ICoreWebView2PrintSettings2> more = ComPtr<ICoreWebView2PrintSettings>(settings).As<ICoreWebView2PrintSettings2>()) {
+  if (ComPtr<ICoreWebView2PrintSettings2> more =
+          ComPtr<ICoreWebView2PrintSettings>(settings).As<ICoreWebView2PrintSettings2>()) {
     raw = nullptr;
     step(text(more->get_PageRanges(&raw), raw, &read.pageRanges));
     step(more->get_PagesPerSide(&read.pagesPerSide));
@@ -273,9 +283,10 @@ std::vector<std::pair<std::string, std::string>> PrinterOptions(const PrintValue
                          values.colorMode == COREWEBVIEW2_PRINT_COLOR_MODE_COLOR ? "color" : "monochrome");
   }
   if (values.duplex != COREWEBVIEW2_PRINT_DUPLEX_DEFAULT) {
-    options.emplace_back("sides", values.duplex == COREWEBVIEW2_PRINT_DUPLEX_ONE_SIDED              ? "one-sided"
-                                  : values.duplex == COREWEBVIEW2_PRINT_DUPLEX_TWO_SIDED_LONG_EDGE ? "two-sided-long-edge"
-                                                                                                    : "two-sided-short-edge");
+    options.emplace_back("sides", values.duplex == COREWEBVIEW2_PRINT_DUPLEX_ONE_SIDED ? "one-sided"
+                                  : values.duplex == COREWEBVIEW2_PRINT_DUPLEX_TWO_SIDED_LONG_EDGE
+                                      ? "two-sided-long-edge"
+                                      : "two-sided-short-edge");
   }
   if (values.pagesPerSide != 1) options.emplace_back("number-up", std::to_string(values.pagesPerSide));
   if (values.mediaSize == COREWEBVIEW2_PRINT_MEDIA_SIZE_CUSTOM) {

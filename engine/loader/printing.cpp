@@ -148,7 +148,8 @@ void Printing::ToFile(std::string path, const PrintValues& values,
     runtime::PostTask(GetCurrentThreadId(), [finish, opened] { finish(opened); });
     return;
   }
-  Render(values, [file](std::string_view bytes) { return file->Write(bytes); }, std::move(finish));
+  Render(
+      values, [file](std::string_view bytes) { return file->Write(bytes); }, std::move(finish));
 }
 
 void Printing::ToStream(const PrintValues& values, ComPtr<ICoreWebView2PrintToPdfStreamCompletedHandler> done) {
@@ -166,7 +167,8 @@ void Printing::ToStream(const PrintValues& values, ComPtr<ICoreWebView2PrintToPd
       });
 }
 
-void Printing::ToPrinter(const PrintValues& values, std::string title, ComPtr<ICoreWebView2PrintCompletedHandler> done) {
+void Printing::ToPrinter(const PrintValues& values, std::string title,
+                         ComPtr<ICoreWebView2PrintCompletedHandler> done) {
   auto pdf = std::make_shared<std::string>();
   Render(
       values,

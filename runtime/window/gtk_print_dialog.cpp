@@ -42,8 +42,8 @@ bool RunPrintDialog(GtkWidget* ownerWindow, const String& title, const std::stri
   // sheets.
   gtk_print_unix_dialog_set_manual_capabilities(
       chooser, GtkPrintCapabilities(GTK_PRINT_CAPABILITY_GENERATE_PDF | GTK_PRINT_CAPABILITY_COPIES |
-                                 GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_PAGE_SET |
-                                 GTK_PRINT_CAPABILITY_NUMBER_UP | GTK_PRINT_CAPABILITY_REVERSE));
+                                    GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_PAGE_SET |
+                                    GTK_PRINT_CAPABILITY_NUMBER_UP | GTK_PRINT_CAPABILITY_REVERSE));
   const gint response = RunModal(dialog);
   bool printed = false;
   GtkPrinter* printer = response == GTK_RESPONSE_OK ? gtk_print_unix_dialog_get_selected_printer(chooser) : nullptr;
@@ -56,7 +56,8 @@ bool RunPrintDialog(GtkWidget* ownerWindow, const String& title, const std::stri
       close(fd);
       GtkPrintSettings* settings = gtk_print_unix_dialog_get_settings(chooser);
       GtkPrintJob* job =
-          written ? gtk_print_job_new(name.c_str(), printer, settings, gtk_print_unix_dialog_get_page_setup(chooser)) : nullptr;
+          written ? gtk_print_job_new(name.c_str(), printer, settings, gtk_print_unix_dialog_get_page_setup(chooser))
+                  : nullptr;
       g_object_unref(settings);
       if (job && gtk_print_job_set_source_file(job, path, &error)) {
         gtk_print_job_send(job, OnJobSent, new SentJob{path}, ForgetJob);

@@ -50,7 +50,8 @@ class PrivateCups {
                               " && mv \"$out.part\" \"$out\"\n";
     // Owner-only: run as the service's own user, who may write the output.
     chmod(backend.c_str(), 0700);
-    std::ofstream(folder_ / "conf/cupsd.conf") << "Listen " << socket() << "\n"
+    std::ofstream(folder_ / "conf/cupsd.conf") << "Listen " << socket()
+                                               << "\n"
                                                   "LogLevel warn\nBrowsing No\nWebInterface No\n"
                                                   "DefaultAuthType None\n"
                                                   "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n";

@@ -55,13 +55,14 @@ class PrintQueue : public EngineConformance {
   int Print(ICoreWebView2PrintSettings* settings) {
     auto status = std::make_shared<int>(-1);
     const auto view = webView_.As<ICoreWebView2_16>();
-    EXPECT_EQ(view->Print(settings, MakeHandler<ICoreWebView2PrintCompletedHandler>(
-                                        [status](HRESULT, COREWEBVIEW2_PRINT_STATUS printStatus) {
-                                          *status = printStatus;
-                                          return S_OK;
-                                        })
-                                        .Get()),
-              S_OK);
+    EXPECT_EQ(
+        view->Print(
+            settings,
+            MakeHandler<ICoreWebView2PrintCompletedHandler>([status](HRESULT, COREWEBVIEW2_PRINT_STATUS printStatus) {
+              *status = printStatus;
+              return S_OK;
+            }).Get()),
+        S_OK);
     EXPECT_TRUE(PumpUntil([&] { return *status >= 0; }, std::chrono::seconds(30)));
     return *status;
   }

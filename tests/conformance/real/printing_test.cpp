@@ -31,7 +31,8 @@ class Printing : public EngineConformance {
   void SetUp() override {
     EngineConformance::SetUp();
     if (HasFatalFailure()) return;
-    engine_->Serve({"/print.html", "Printed page",
+    engine_->Serve({"/print.html",
+                    "Printed page",
                     "<style>html,body,p{margin:0;padding:0}body{background:rgb(20,160,220)}</style>"
                     "<p id=\"text\">Marker words for printing</p>",
                     {}});
@@ -75,16 +76,18 @@ class Printing : public EngineConformance {
     auto done = std::make_shared<bool>(false);
     const auto view = webView_.As<ICoreWebView2_16>();
     EXPECT_EQ(view->PrintToPdfStream(
-                  settings, MakeHandler<ICoreWebView2PrintToPdfStreamCompletedHandler>([bytes, done](HRESULT hr, IStream* stream) {
-                    *done = true;
-                    if (FAILED(hr) || !stream) return S_OK;
-                    std::string read;
-                    char buffer[65536];
-                    ULONG got = 0;
-                    while (SUCCEEDED(stream->Read(buffer, sizeof buffer, &got)) && got > 0) read.append(buffer, got);
-                    *bytes = std::move(read);
-                    return S_OK;
-                  }).Get()),
+                  settings, MakeHandler<ICoreWebView2PrintToPdfStreamCompletedHandler>([bytes, done](HRESULT hr,
+                                                                                                     IStream* stream) {
+                              *done = true;
+                              if (FAILED(hr) || !stream) return S_OK;
+                              std::string read;
+                              char buffer[65536];
+                              ULONG got = 0;
+                              while (SUCCEEDED(stream->Read(buffer, sizeof buffer, &got)) && got > 0)
+                                read.append(buffer, got);
+                              *bytes = std::move(read);
+                              return S_OK;
+                            }).Get()),
               S_OK);
     EXPECT_TRUE(PumpUntil([&] { return *done; }, std::chrono::seconds(30)));
     return *bytes;
@@ -160,7 +163,8 @@ TEST_F(Printing, PagesAreLaidOutAsTheSettingsAsk) {
 }
 
 TEST_F(Printing, OnlyTheSelectionOrThePagesAskedForArePrinted) {
-  engine_->Serve({"/long.html", "Long",
+  engine_->Serve({"/long.html",
+                  "Long",
                   "<p id=\"first\">First paragraph</p><p id=\"second\">Second paragraph</p>"
                   "<div style=\"break-before:page\">Page two</div><div style=\"break-before:page\">Page three</div>",
                   {}});

@@ -86,12 +86,16 @@ TEST_F(Printing, SettingsReachTheEngineInOrderAndOnlyWhenSet) {
     TVuvWebBrowserPrintSettings settings;
     std::vector<std::string> calls;
   };
-  const std::vector<std::string> initial = {
-      "put_Orientation 0",          "put_MarginTop 0",
-      "put_MarginLeft 0",           "put_MarginBottom 0",
-      "put_MarginRight 0",          "put_ShouldPrintBackgrounds false",
-      "put_ShouldPrintSelectionOnly false", "put_ShouldPrintHeaderAndFooter false",
-      "put_HeaderTitle ",       "put_FooterUri "};
+  const std::vector<std::string> initial = {"put_Orientation 0",
+                                            "put_MarginTop 0",
+                                            "put_MarginLeft 0",
+                                            "put_MarginBottom 0",
+                                            "put_MarginRight 0",
+                                            "put_ShouldPrintBackgrounds false",
+                                            "put_ShouldPrintSelectionOnly false",
+                                            "put_ShouldPrintHeaderAndFooter false",
+                                            "put_HeaderTitle ",
+                                            "put_FooterUri "};
   const Case cases[] = {
       {"the initial settings: no scale and no page size", browser->InitialPrintSettings(), initial},
       {"a negative scale and width are not sent", unset, initial},
@@ -182,7 +186,8 @@ TEST_F(Printing, NothingHappensWithoutTheEnginesInterfacesOrSettings) {
   const Case cases[] = {
       {"no settings object", [&] { engine.FailCall("ICoreWebView2Environment6::CreatePrintSettings", E_FAIL); }},
       // An older engine; the settings object may be made, nothing is started.
-      {"no ICoreWebView2_7", [&] {
+      {"no ICoreWebView2_7",
+       [&] {
          engine.StopFailing("ICoreWebView2Environment6::CreatePrintSettings");
          engine.FailQueryInterface(ICoreWebView2_7::IID);
        }},
