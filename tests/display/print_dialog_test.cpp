@@ -66,18 +66,23 @@ class DialogCloser {
   bool gone_ = false;
 };
 
-class PrintDialogOnADisplay : public EngineView {};
+class PrintDialogOnADisplay : public EngineView {
+ protected:
+  // Shows a page titled "Print me" with `body`, opens the print dialog for
+  // it and answers with `key`; true when the dialog came and went.
+  bool AnswerPrintDialog(const std::string& body, KeySym key) {
+    site_.Page("/page.html", "<title>Print me</title>" + body);
+    if (!ShownTopLevel(host_) || !Navigate(site_.Url("/page.html"))) return false;
+    const auto view = webView_.As<ICoreWebView2_16>();
+    if (!view) return false;
+    DialogCloser person("Print me", key);
+    if (view->ShowPrintUI(COREWEBVIEW2_PRINT_DIALOG_KIND_SYSTEM) != S_OK) return false;
+    return WaitLong([&] { return person.gone(); }) && person.seen();
+  }
+};
 
 TEST_F(PrintDialogOnADisplay, ShowPrintUIOpensTheSystemsDialogForThePage) {
-  site_.Page("/page.html", "<title>Print me</title><p>page</p>");
-  ASSERT_NE(ShownTopLevel(host_), nullptr);
-  ASSERT_TRUE(Navigate(site_.Url("/page.html")));
-  const auto view = webView_.As<ICoreWebView2_16>();
-  ASSERT_TRUE(view);
-  DialogCloser person("Print me", XK_Escape);
-  ASSERT_EQ(view->ShowPrintUI(COREWEBVIEW2_PRINT_DIALOG_KIND_SYSTEM), S_OK);
-  ASSERT_TRUE(WaitLong([&] { return person.gone(); }));
-  EXPECT_TRUE(person.seen());
+  ASSERT_TRUE(AnswerPrintDialog("<p>page</p>", XK_Escape));
   EXPECT_EQ(Eval(u"document.title"), "\"Print me\"");
 }
 
@@ -89,17 +94,10 @@ TEST_F(PrintDialogOnADisplay, WhatThePersonPrintsReachesThePrinter) {
   ASSERT_TRUE(cups.Start()) << cups.errorLog();
   // GTK's printing reads it when the dialog looks for printers.
   setenv("CUPS_SERVER", cups.socket().c_str(), 1);
-  site_.Page("/page.html", "<title>Print me</title><p>Words printed from the dialog</p>");
-  ASSERT_NE(ShownTopLevel(host_), nullptr);
-  ASSERT_TRUE(Navigate(site_.Url("/page.html")));
-  const auto view = webView_.As<ICoreWebView2_16>();
-  ASSERT_TRUE(view);
-  DialogCloser person("Print me", XK_Return);
-  ASSERT_EQ(view->ShowPrintUI(COREWEBVIEW2_PRINT_DIALOG_KIND_SYSTEM), S_OK);
-  const bool closed = WaitLong([&] { return person.gone(); });
-  const bool printed = closed && WaitLong([&] { return std::filesystem::exists(cups.output()); });
+  const bool answered = AnswerPrintDialog("<p>Words printed from the dialog</p>", XK_Return);
+  const bool printed = answered && WaitLong([&] { return std::filesystem::exists(cups.output()); });
   unsetenv("CUPS_SERVER");
-  ASSERT_TRUE(closed);
+  ASSERT_TRUE(answered);
   ASSERT_TRUE(printed) << cups.errorLog();
   EXPECT_NE(test_support::PdfText(cups.output()).find("Words printed from the dialog"), std::string::npos);
 }
