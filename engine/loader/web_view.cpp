@@ -1,6 +1,5 @@
 #include "engine/loader/web_view.h"
 
-#include <regex>
 #include <utility>
 
 #include "engine/loader/com_strings.h"
@@ -20,9 +19,17 @@ namespace {
 constexpr HRESULT kNotUsable = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 
 
+// A scheme, a colon and something after it. Checked by hand: a regular
+// expression recurses once per character and overflows the stack on a long
+// address (a large data address, say).
 bool HasScheme(const std::string& uri) {
-  static const std::regex scheme("^[A-Za-z][A-Za-z0-9+.-]*:.+");
-  return std::regex_match(uri, scheme);
+  const auto isAlpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  if (uri.empty() || !isAlpha(uri[0])) return false;
+  std::size_t i = 1;
+  while (i < uri.size() && (isAlpha(uri[i]) || isDigit(uri[i]) || uri[i] == '+' || uri[i] == '.' || uri[i] == '-')) ++i;
+  // After the colon something, and no line break.
+  return i + 1 < uri.size() && uri[i] == ':' && uri.find_first_of("\r\n", i + 1) == std::string::npos;
 }
 
 }  // namespace

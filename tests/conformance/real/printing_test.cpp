@@ -193,6 +193,21 @@ TEST_F(Printing, OnlyTheSelectionOrThePagesAskedForArePrinted) {
   EXPECT_NE(PdfText(ranged).find("Page three"), std::string::npos);
 }
 
+// A page of many pages from a long address (once a crash of the address
+// check) prints whole.
+TEST_F(Printing, ALongPagePrintsWhole) {
+  std::string html = "<title>Long</title>";
+  for (int i = 0; i < 4000; ++i) html += "<p>Line " + std::to_string(i) + " of a long page</p>";
+  html += "<p>The last line</p>";
+  ASSERT_TRUE(NavigateAndWait("data:text/html," + html));
+  const auto streamed = ToStream(nullptr);
+  ASSERT_TRUE(streamed.has_value());
+  const std::string copy = folder_ / "long.pdf";
+  std::ofstream(copy, std::ios::binary) << *streamed;
+  EXPECT_GT(PdfPageSizes(copy).size(), 50u);
+  EXPECT_NE(PdfText(copy).find("The last line"), std::string::npos);
+}
+
 TEST_F(Printing, AFailureLeavesNoFile) {
   struct Case {
     const char* name;
