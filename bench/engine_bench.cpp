@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,7 +26,9 @@
 #include "engine/devtools/browser_locator.h"
 #include "engine/devtools/browser_process.h"
 #include "engine/devtools/devtools_connection.h"
+#include "engine/loader/base64.h"
 #include "engine/public/webview2.h"
+#include "runtime/com/memory_stream.h"
 #include "runtime/com/task_memory.h"
 #include "runtime/com/unknown.h"
 #include "runtime/system/library.h"
@@ -667,6 +670,166 @@ void Ours_ExecuteScriptMemory(benchmark::State& state) {
   MeasureGrowth(state, side);
 }
 
+// ---- Printing and pictures of one page ------------------------------------------
+// The same page laid out as PDF and drawn as PNG: the floor reads the PDF
+// inline and writes it to a new file, the engine streams it (Page.printToPDF
+// then IO.read) into a new file or a stream; both capture at 800x600.
+
+constexpr int kPrintParagraphs = 200;
+
+std::string PrintedHtml() {
+  std::string html = "<!doctype html><title>printed</title><body style=\"background:#1f8fcf\">";
+  for (int i = 0; i < kPrintParagraphs; ++i) html += "<p>Paragraph " + std::to_string(i) + " of the printed page.</p>";
+  return html + "</body>";
+}
+
+// Both sides load it from the same address (a data URL; the base64 one
+// NavigateToString makes costs the browser's PDF output several times
+// more, on either side).
+std::string PrintedUrl() { return "data:text/html;charset=utf-8," + PrintedHtml(); }
+
+// The floor's page showing PrintedHtml at 800x600; empty on success.
+std::string OpenPrintedFloorPage(FloorPage& page) {
+  if (std::string error = page.Open(); !error.empty()) return error;
+  page.browser->Watch("Page.loadEventFired", page.session);
+  if (!page.browser->Call("Emulation.setDeviceMetricsOverride",
+                          {{"width", 800}, {"height", 600}, {"deviceScaleFactor", 1}, {"mobile", false}},
+                          page.session) ||
+      !page.browser->Call("Page.navigate", {{"url", PrintedUrl()}}, page.session) ||
+      !page.browser->AwaitEvent()) {
+    return "the page did not load: " + page.browser->error();
+  }
+  return {};
+}
+
+void Floor_PrintToPdf(benchmark::State& state) {
+  FloorPage page;
+  if (std::string error = OpenPrintedFloorPage(page); !error.empty()) state.SkipWithError(error.c_str());
+  int n = 0;
+  for (auto _ : state) {
+    const std::string path = page.folder.path() + "/page-" + std::to_string(++n) + ".pdf";
+    auto answer = page.browser->Call("Page.printToPDF", nlohmann::json::object(), page.session);
+    const auto pdf = answer ? engine::loader::DecodeBase64(answer->value("data", std::string())) : std::nullopt;
+    if (!pdf || pdf->rfind("%PDF-", 0) != 0) {
+      state.SkipWithError(("printToPDF failed: " + page.browser->error()).c_str());
+      break;
+    }
+    std::ofstream(path, std::ios::binary) << *pdf;
+  }
+}
+
+void Floor_CaptureScreenshot(benchmark::State& state) {
+  FloorPage page;
+  if (std::string error = OpenPrintedFloorPage(page); !error.empty()) state.SkipWithError(error.c_str());
+  for (auto _ : state) {
+    auto answer = page.browser->Call("Page.captureScreenshot", {{"format", "png"}}, page.session);
+    const auto png = answer ? engine::loader::DecodeBase64(answer->value("data", std::string())) : std::nullopt;
+    if (!png || png->size() < 8) {
+      state.SkipWithError(("captureScreenshot failed: " + page.browser->error()).c_str());
+      break;
+    }
+  }
+}
+
+class PdfFileDone final : public runtime::ComObject<ICoreWebView2PrintToPdfCompletedHandler> {
+ public:
+  int calls = 0;
+  int failed = 0;
+  HRESULT Invoke(HRESULT errorCode, BOOL isSuccessful) override {
+    ++calls;
+    if (FAILED(errorCode) || !isSuccessful) ++failed;
+    return S_OK;
+  }
+};
+
+class PdfStreamDone final : public runtime::ComObject<ICoreWebView2PrintToPdfStreamCompletedHandler> {
+ public:
+  int calls = 0;
+  int failed = 0;
+  HRESULT Invoke(HRESULT errorCode, IStream* stream) override {
+    ++calls;
+    char head[5] = {};
+    ULONG read = 0;
+    if (FAILED(errorCode) || !stream || FAILED(stream->Read(head, sizeof head, &read)) ||
+        std::string(head, read) != "%PDF-") {
+      ++failed;
+    }
+    return S_OK;
+  }
+};
+
+class CaptureDone final : public runtime::ComObject<ICoreWebView2CapturePreviewCompletedHandler> {
+ public:
+  int calls = 0;
+  int failed = 0;
+  HRESULT Invoke(HRESULT errorCode) override {
+    ++calls;
+    if (FAILED(errorCode)) ++failed;
+    return S_OK;
+  }
+};
+
+// Our page showing PrintedHtml at 800x600; empty on success.
+std::string OpenPrintedPage(OurPage& page) {
+  if (std::string error = page.Open(); !error.empty()) return error;
+  ComPtr<NavigationDone> loaded(new NavigationDone);
+  EventRegistrationToken token;
+  page.controller->controller->put_Bounds(RECT{0, 0, 800, 600});
+  page.webView->add_NavigationCompleted(loaded.Get(), &token);
+  const HRESULT sent = page.webView->Navigate(runtime::FromUtf8(PrintedUrl()).c_str());
+  const bool ok = SUCCEEDED(sent) && PumpUntil([&] { return loaded->calls > 0; }) && !loaded->failed;
+  page.webView->remove_NavigationCompleted(token);
+  return ok ? std::string() : "the page did not load: " + Hex(sent);
+}
+
+void Ours_PrintToPdf(benchmark::State& state) {
+  OurPage page;
+  if (std::string error = OpenPrintedPage(page); !error.empty()) state.SkipWithError(error.c_str());
+  const auto view = page.webView.As<ICoreWebView2_7>();
+  ComPtr<PdfFileDone> done(new PdfFileDone);
+  int n = 0;
+  for (auto _ : state) {
+    const String path = runtime::FromUtf8(page.folder.path() + "/page-" + std::to_string(++n) + ".pdf");
+    const int before = done->calls;
+    const HRESULT sent = view ? view->PrintToPdf(path.c_str(), nullptr, done.Get()) : E_NOINTERFACE;
+    if (FAILED(sent) || !PumpUntil([&] { return done->calls > before; }) || done->failed) {
+      state.SkipWithError(("PrintToPdf failed: " + Hex(sent)).c_str());
+      break;
+    }
+  }
+}
+
+void Ours_PrintToPdfStream(benchmark::State& state) {
+  OurPage page;
+  if (std::string error = OpenPrintedPage(page); !error.empty()) state.SkipWithError(error.c_str());
+  const auto view = page.webView.As<ICoreWebView2_16>();
+  ComPtr<PdfStreamDone> done(new PdfStreamDone);
+  for (auto _ : state) {
+    const int before = done->calls;
+    const HRESULT sent = view ? view->PrintToPdfStream(nullptr, done.Get()) : E_NOINTERFACE;
+    if (FAILED(sent) || !PumpUntil([&] { return done->calls > before; }) || done->failed) {
+      state.SkipWithError(("PrintToPdfStream failed: " + Hex(sent)).c_str());
+      break;
+    }
+  }
+}
+
+void Ours_CapturePreview(benchmark::State& state) {
+  OurPage page;
+  if (std::string error = OpenPrintedPage(page); !error.empty()) state.SkipWithError(error.c_str());
+  ComPtr<CaptureDone> done(new CaptureDone);
+  for (auto _ : state) {
+    const int before = done->calls;
+    ComPtr<IStream> stream = runtime::CreateMemoryStream();
+    const HRESULT sent =
+        page.webView->CapturePreview(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT_PNG, stream.Get(), done.Get());
+    if (FAILED(sent) || !PumpUntil([&] { return done->calls > before; }) || done->failed) {
+      state.SkipWithError(("CapturePreview failed: " + Hex(sent)).c_str());
+      break;
+    }
+  }
+}
+
 // Floor and ours side by side, so both see the machine in the same state.
 BENCHMARK(Floor_StartToVersion)->Iterations(kStarts)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours_EnvironmentStart)->Iterations(kStarts)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -683,6 +846,11 @@ BENCHMARK(Floor_PageMessages)->Repetitions(kRepeats)->UseRealTime()->Unit(benchm
 BENCHMARK(Ours_WebMessages)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Floor_NavigateDataUrl)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours_NavigateToString)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Floor_PrintToPdf)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours_PrintToPdf)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours_PrintToPdfStream)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Floor_CaptureScreenshot)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours_CapturePreview)->Repetitions(kRepeats)->UseRealTime()->Unit(benchmark::kMillisecond);
 // One long run each: the readings are of the whole browser, not of a call.
 BENCHMARK(Floor_EvaluateMemory)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(Ours_ExecuteScriptMemory)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
@@ -704,6 +872,9 @@ constexpr Pair kPairs[] = {
     {"32 evaluations in flight", "Floor_EvaluateInFlight", "Ours_ExecuteScriptInFlight", 0},
     {"32 page messages received", "Floor_PageMessages", "Ours_WebMessages", 0},
     {"navigate to small HTML", "Floor_NavigateDataUrl", "Ours_NavigateToString", 0},
+    {"page to a PDF file", "Floor_PrintToPdf", "Ours_PrintToPdf", 1.2},
+    {"page to a PDF stream", "Floor_PrintToPdf", "Ours_PrintToPdfStream", 1.2},
+    {"page to a PNG picture", "Floor_CaptureScreenshot", "Ours_CapturePreview", 1.2},
 };
 
 // Memory kept per script: floor and ours, each reading in bytes per script.

@@ -6,7 +6,8 @@
 # engine_bench: the protocol's round trips (start, evaluate, navigate; the
 # evaluation also against a floor whose page is set up as the engine sets one
 # up), and the memory the browser's processes keep per script over 100,000
-# scripts.
+# scripts; and one page laid out as PDF (to a new file, to a stream) and
+# drawn as PNG, against the floor reading the PDF and picture inline.
 # control_bench: a script's round trip through the control and its back end
 # (ExecuteJavaScript and ExecuteJavaScriptSync), and a message the page posts
 # until the control's OnWebMessageReceived runs, against the same floor (the

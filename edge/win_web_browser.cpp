@@ -182,7 +182,6 @@ void TVuvWinWebBrowser::ExecuteJavaScript(const String& AScript,
   FWebBrowserWebView2->ExecuteScript(AScript.c_str(), handler.Get());
 }
 
-void TVuvWinWebBrowser::CaptureScreenShot() {}
 
 void* TVuvWinWebBrowser::NativeEnvironment() { return FWebBrowserEnvironment.Get(); }
 void* TVuvWinWebBrowser::NativeBrowser() { return FWebBrowserController.Get(); }
@@ -211,12 +210,4 @@ String TVuvWinWebBrowser::GetUserDataFolder() {
   auto environment = FWebBrowserEnvironment.As<ICoreWebView2Environment7>();
   return ReadString(environment.Get(), &ICoreWebView2Environment7::get_UserDataFolder);
 }
-
-void TVuvWinWebBrowser::ShowPrintUI() {}
-void TVuvWinWebBrowser::Print() {}
-void TVuvWinWebBrowser::Print(const TVuvWebBrowserPrintSettings&) {}
-void TVuvWinWebBrowser::PrintToPDFStream(const TVuvWebBrowserPrintSettings&) {}
-void TVuvWinWebBrowser::PrintToPDFStream() {}
-void TVuvWinWebBrowser::PrintToPDF(const String&, const TVuvWebBrowserPrintSettings&) {}
-void TVuvWinWebBrowser::PrintToPDF(const String&) {}
 

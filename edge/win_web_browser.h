@@ -95,6 +95,14 @@ class TVuvWinWebBrowser
   // The control's item of the engine's operation, latest first; null when
   // the host removed it.
   TVuvWebBrowserDownload* FindDownload(ICoreWebView2DownloadOperation* AOperation) const;
+  // Printing, PDF and screenshots (win_web_browser_print.cpp,
+  // win_web_browser_capture.cpp): the completions, each returning what the
+  // engine is answered.
+  HRESULT HandlePrintCompleted(HRESULT errorCode, COREWEBVIEW2_PRINT_STATUS printStatus);
+  HRESULT HandlePrintToPdfCompleted(HRESULT errorCode, BOOL isSuccessful);
+  HRESULT HandlePrintToPdfStreamCompleted(HRESULT errorCode, IStream* pdfStream);
+  // The stream is the one this capture was written into.
+  void HandleCaptureCompleted(HRESULT errorCode, TMemoryStream* AImageStream);
 
   // What the engine callbacks hold instead of the back end itself.
   const TVuvWinWebBrowserLink& Link() const { return FLink; }
@@ -217,6 +225,10 @@ class TVuvWinWebBrowser
   // Deletes the folders "<asked>.N" after the one claimed that programs now
   // gone left behind.
   void DeleteLeftBehindCacheFolders(const String& asked, int claimed);
+  // An engine print-settings object: the record's values sent in their
+  // order and under their conditions, or, without a record, as the engine
+  // makes it. Null without the engine interface or when none is made.
+  ComPtr<ICoreWebView2PrintSettings> CreatePrintSettings(const TVuvWebBrowserPrintSettings* APrintSettings);
   // Whether another live back end claimed `folder` (CachedFolders).
   bool ClaimedByAnother(const String& folder) const;
   // ClearCache under a running browser: what the browser lets go of itself

@@ -13,6 +13,8 @@ packages=(
   dpkg-dev file
   # the download benchmark's floor
   curl
+  # printing: libcups for the engine, a private cupsd and pdftotext for its tests
+  libcups2-dev cups-daemon poppler-utils
 )
 
 missing=()

@@ -11,6 +11,7 @@
 #include "engine/loader/com_strings.h"
 #include "engine/loader/controller.h"
 #include "engine/loader/pending_creations.h"
+#include "engine/loader/print_settings.h"
 #include "engine/loader/version_check.h"
 #include "engine/loader/web_resource_request.h"
 #include "engine/loader/web_resource_response.h"
@@ -274,10 +275,16 @@ HRESULT Environment::CreateWebResourceRequest(LPCWSTR uri, LPCWSTR method, IStre
   return MakeWebResourceRequest(uri, method, postData, headers, request);
 }
 
-// Print settings come with printing.
 HRESULT Environment::CreatePrintSettings(ICoreWebView2PrintSettings** printSettings) {
-  if (printSettings) *printSettings = nullptr;
-  return E_NOTIMPL;
+  if (!printSettings) return E_POINTER;
+  *printSettings = nullptr;
+  try {
+    ComPtr<ICoreWebView2PrintSettings> made(new PrintSettings());
+    *printSettings = made.Detach();
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 HRESULT Environment::get_UserDataFolder(LPWSTR* value) {

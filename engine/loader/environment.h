@@ -60,7 +60,7 @@ class Environment final : public runtime::ComObject<ICoreWebView2Environment9> {
   // ICoreWebView2Environment2
   HRESULT CreateWebResourceRequest(LPCWSTR uri, LPCWSTR method, IStream* postData, LPCWSTR headers,
                                    ICoreWebView2WebResourceRequest** request) override;
-  // ICoreWebView2Environment6. Print settings come with printing.
+  // ICoreWebView2Environment6: settings of print_settings.h.
   HRESULT CreatePrintSettings(ICoreWebView2PrintSettings** printSettings) override;
   // ICoreWebView2Environment7
   HRESULT get_UserDataFolder(LPWSTR* value) override;

@@ -1,12 +1,12 @@
 #include "engine/loader/web_view.h"
 
-#include <regex>
 #include <utility>
 
 #include "engine/loader/com_strings.h"
 #include "engine/loader/devtools_event_receiver.h"
 #include "engine/loader/environment.h"
 #include "engine/loader/event_args.h"
+#include "engine/loader/host_handlers.h"
 #include "engine/loader/script_result.h"
 #include "engine/loader/settings.h"
 #include "engine/loader/web_resource_request.h"
@@ -19,19 +19,17 @@ namespace {
 constexpr HRESULT kNotUsable = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 
 
+// A scheme, a colon and something after it. Checked by hand: a regular
+// expression recurses once per character and overflows the stack on a long
+// address (a large data address, say).
 bool HasScheme(const std::string& uri) {
-  static const std::regex scheme("^[A-Za-z][A-Za-z0-9+.-]*:.+");
-  return std::regex_match(uri, scheme);
-}
-
-template <class Handler, class... Args>
-void InvokeHandler(const ComPtr<Handler>& handler, Args... args) {
-  if (!handler) return;
-  try {
-    handler->Invoke(args...);
-  } catch (...) {
-    // The host's failure stays on the host's side.
-  }
+  const auto isAlpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  if (uri.empty() || !isAlpha(uri[0])) return false;
+  std::size_t i = 1;
+  while (i < uri.size() && (isAlpha(uri[i]) || isDigit(uri[i]) || uri[i] == '+' || uri[i] == '.' || uri[i] == '-')) ++i;
+  // After the colon something, and no line break.
+  return i + 1 < uri.size() && uri[i] == ':' && uri.find_first_of("\r\n", i + 1) == std::string::npos;
 }
 
 }  // namespace
@@ -54,6 +52,7 @@ WebView::WebView(ComPtr<Environment> environment)
       fullScreen_(session_, events_),
       contextMenu_(session_, events_, static_cast<ICoreWebView2*>(this), MenuView()),
       capture_(session_),
+      printing_(session_),
       input_(session_, !environment_->windowed()),
       emulation_(session_, environment_->displayScale(), environment_->windowed()),
       health_(session_, events_, [this] { return scriptDialogs_.open(); }),
@@ -495,7 +494,7 @@ HRESULT WebView::ClearVirtualHostNameToFolderMapping(LPCWSTR hostName) {
   }
 }
 
-// Later versions: features that come with their own work.
+// ICoreWebView2_6: the task manager (task_manager_window.h).
 
 HRESULT WebView::OpenTaskManagerWindow() {
   if (HRESULT hr = Usable(); FAILED(hr)) return hr;
@@ -518,13 +517,54 @@ HRESULT WebView::OpenTaskManagerWindow() {
 void WebView::EndRenderer() {
   if (SUCCEEDED(Usable())) Send("Page.crash", Json::object());
 }
-HRESULT WebView::PrintToPdf(LPCWSTR, ICoreWebView2PrintSettings*, ICoreWebView2PrintToPdfCompletedHandler*) {
-  return E_NOTIMPL;
+// ICoreWebView2_7, ICoreWebView2_16: printing (printing.h).
+
+HRESULT WebView::PrintToPdf(LPCWSTR resultFilePath, ICoreWebView2PrintSettings* printSettings,
+                            ICoreWebView2PrintToPdfCompletedHandler* handler) {
+  if (!resultFilePath || !*resultFilePath) return E_INVALIDARG;
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  try {
+    PrintValues values;
+    if (HRESULT hr = ReadPrintValues(printSettings, &values); FAILED(hr)) return hr;
+    printing_.ToFile(Utf8(resultFilePath), values, ComPtr<ICoreWebView2PrintToPdfCompletedHandler>(handler));
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
 }
-HRESULT WebView::ShowPrintUI(COREWEBVIEW2_PRINT_DIALOG_KIND) { return E_NOTIMPL; }
-HRESULT WebView::Print(ICoreWebView2PrintSettings*, ICoreWebView2PrintCompletedHandler*) { return E_NOTIMPL; }
-HRESULT WebView::PrintToPdfStream(ICoreWebView2PrintSettings*, ICoreWebView2PrintToPdfStreamCompletedHandler*) {
-  return E_NOTIMPL;
+
+HRESULT WebView::ShowPrintUI(COREWEBVIEW2_PRINT_DIALOG_KIND printDialogKind) {
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  try {
+    return printing_.ShowDialog(printDialogKind, navigation_.title());
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT WebView::Print(ICoreWebView2PrintSettings* printSettings, ICoreWebView2PrintCompletedHandler* handler) {
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  try {
+    PrintValues values;
+    if (HRESULT hr = ReadPrintValues(printSettings, &values); FAILED(hr)) return hr;
+    printing_.ToPrinter(values, navigation_.title(), ComPtr<ICoreWebView2PrintCompletedHandler>(handler));
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT WebView::PrintToPdfStream(ICoreWebView2PrintSettings* printSettings,
+                                  ICoreWebView2PrintToPdfStreamCompletedHandler* handler) {
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  try {
+    PrintValues values;
+    if (HRESULT hr = ReadPrintValues(printSettings, &values); FAILED(hr)) return hr;
+    printing_.ToStream(values, ComPtr<ICoreWebView2PrintToPdfStreamCompletedHandler>(handler));
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 }  // namespace engine::loader

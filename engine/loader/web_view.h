@@ -11,17 +11,15 @@
 // (new_windows.h), its wish to close (window_close.h), its renderer's health
 // (page_health.h), permissions (permissions.h), full screen
 // (full_screen.h), the profile's cookies (cookie_manager.h), virtual hosts
-// (virtual_hosts.h), the developer tools' window (devtools_window.h), its
-// context menu (context_menu.h) and downloads (downloads.h). The engine's
-// events
+// (virtual_hosts.h), the developer tools' and task manager's windows
+// (devtools_window.h, task_manager_window.h), its context menu
+// (context_menu.h), downloads (downloads.h) and printing (printing.h). The
+// engine's events
 // are raised on the creating thread in the engine's order.
 //
 // Protocol callbacks hold no reference to the view (the connection may drop
 // its copies on its own thread); they hold a weak token and do nothing once
 // the view is gone, and keep the view while they run (lifetime.h).
-//
-// Features that come with later work (printing)
-// answer E_NOTIMPL; their events already accept registration and removal.
 
 #include <chrono>
 #include <cstdint>
@@ -51,6 +49,7 @@
 #include "engine/loader/page_input.h"
 #include "engine/loader/page_session.h"
 #include "engine/loader/permissions.h"
+#include "engine/loader/printing.h"
 #include "engine/loader/script_dialogs.h"
 #include "engine/loader/task_manager_window.h"
 #include "engine/loader/web_messages.h"
@@ -120,6 +119,7 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   void SetDialogOwner(HWND owner) {
     scriptDialogs_.SetOwner(owner);
     menuOwner_ = owner;
+    printing_.SetDialogOwner(owner);
   }
   const std::string& sessionId() const { return session_.id(); }
   // The engine's windows for pages this page opened (new_windows.h).
@@ -295,6 +295,7 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   FullScreen fullScreen_;
   ContextMenu contextMenu_;
   PageCapture capture_;
+  Printing printing_;
   PageInput input_;
   Emulation emulation_;
   PageHealth health_;

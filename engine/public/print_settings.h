@@ -34,3 +34,31 @@ struct ICoreWebView2PrintSettings : IUnknown {
   virtual HRESULT get_FooterUri(LPWSTR* footerUri) = 0;
   virtual HRESULT put_FooterUri(LPCWSTR footerUri) = 0;
 };
+
+// What a printer takes besides the page: which pages, how many on a sheet,
+// copies, collation, colour, sides, paper and the printer itself. PDF output
+// takes only the page ranges.
+struct ICoreWebView2PrintSettings2 : ICoreWebView2PrintSettings {
+  static constexpr GUID IID = "{CA7F0E1F-3484-41D1-8C1A-65CD44A63F8D}"_guid;
+  using Inherited = ICoreWebView2PrintSettings;
+
+  // Pages and ranges separated by commas, as "1-3, 5, 7-"; empty: all.
+  virtual HRESULT get_PageRanges(LPWSTR* value) = 0;
+  virtual HRESULT put_PageRanges(LPCWSTR value) = 0;
+  // 1, 2, 4, 6, 9 or 16.
+  virtual HRESULT get_PagesPerSide(std::int32_t* value) = 0;
+  virtual HRESULT put_PagesPerSide(std::int32_t value) = 0;
+  virtual HRESULT get_Copies(std::int32_t* value) = 0;
+  virtual HRESULT put_Copies(std::int32_t value) = 0;
+  virtual HRESULT get_Collation(COREWEBVIEW2_PRINT_COLLATION* value) = 0;
+  virtual HRESULT put_Collation(COREWEBVIEW2_PRINT_COLLATION value) = 0;
+  virtual HRESULT get_ColorMode(COREWEBVIEW2_PRINT_COLOR_MODE* value) = 0;
+  virtual HRESULT put_ColorMode(COREWEBVIEW2_PRINT_COLOR_MODE value) = 0;
+  virtual HRESULT get_Duplex(COREWEBVIEW2_PRINT_DUPLEX* value) = 0;
+  virtual HRESULT put_Duplex(COREWEBVIEW2_PRINT_DUPLEX value) = 0;
+  virtual HRESULT get_MediaSize(COREWEBVIEW2_PRINT_MEDIA_SIZE* value) = 0;
+  virtual HRESULT put_MediaSize(COREWEBVIEW2_PRINT_MEDIA_SIZE value) = 0;
+  // Empty: the system's default printer.
+  virtual HRESULT get_PrinterName(LPWSTR* value) = 0;
+  virtual HRESULT put_PrinterName(LPCWSTR value) = 0;
+};

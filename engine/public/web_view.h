@@ -169,8 +169,13 @@ struct ICoreWebView2_16 : ICoreWebView2_11 {
   static constexpr GUID IID = "{1C732576-F112-4B5F-BE6F-3EC08BE6B731}"_guid;
   using Inherited = ICoreWebView2_11;
 
+  // The system's print dialog (GTK's) where the host has a display, for
+  // either kind: the page has no browser window whose own preview could
+  // show. Without a display HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED).
   virtual HRESULT ShowPrintUI(COREWEBVIEW2_PRINT_DIALOG_KIND printDialogKind) = 0;
-  // printSettings null: the engine's defaults.
+  // printSettings null: the engine's defaults. The printer is the system's
+  // printing service's (CUPS); no service or no such printer completes with
+  // PRINTER_UNAVAILABLE.
   virtual HRESULT Print(ICoreWebView2PrintSettings* printSettings, ICoreWebView2PrintCompletedHandler* handler) = 0;
   virtual HRESULT PrintToPdfStream(ICoreWebView2PrintSettings* printSettings,
                                    ICoreWebView2PrintToPdfStreamCompletedHandler* handler) = 0;

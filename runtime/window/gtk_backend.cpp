@@ -245,6 +245,13 @@ class GtkWindowBackend final : public WindowBackend {
     return gtk::RunInputBox(top ? top->window : nullptr, text, caption, value);
   }
 
+  bool CanShowPrintDialog() override { return OnGtkThread(); }
+  bool ShowPrintDialog(HWND owner, const String& title, const std::string& pdf) override {
+    if (!OnGtkThread()) return false;
+    const NativeWindow* top = owner ? Find(gtk::TopLevelOf(owner)) : nullptr;
+    return gtk::RunPrintDialog(top ? top->window : nullptr, title, pdf);
+  }
+
   UINT TrackPopupMenu(const std::vector<PopupMenuItem>& items, POINT screenPoint, HWND owner) override {
     if (!OnGtkThread()) return 0;
     const NativeWindow* top = Find(gtk::TopLevelOf(owner));

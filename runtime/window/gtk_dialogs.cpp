@@ -163,8 +163,6 @@ void OnMenuClosed(GtkWidget*, gpointer data) {
 
 }  // namespace
 
-namespace {
-
 // Runs the dialog modally, our queue's messages flowing meanwhile; the
 // dialog's response.
 gint RunModal(GtkWidget* dialog) {
@@ -174,8 +172,6 @@ gint RunModal(GtkWidget* dialog) {
   QueuePump pump([dialog] { gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL); });
   return gtk_dialog_run(GTK_DIALOG(dialog));
 }
-
-}  // namespace
 
 int RunMessageBox(GtkWidget* ownerWindow, const String& text, const String& caption, UINT type) {
   const bool withCancel = (type & 0xF) == MB_OKCANCEL;

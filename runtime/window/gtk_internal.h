@@ -3,6 +3,7 @@
 // that opened the display.
 
 #include <chrono>
+#include <string>
 #include <vector>
 
 // Ahead of GTK: GLib's TRUE and FALSE macros would spoil our constants.
@@ -34,5 +35,9 @@ UINT VirtualKeyForKeyval(guint keyval);
 int RunMessageBox(GtkWidget* ownerWindow, const String& text, const String& caption, UINT type);
 int RunInputBox(GtkWidget* ownerWindow, const String& text, const String& caption, String* value);
 UINT RunPopupMenu(const std::vector<PopupMenuItem>& items, POINT screenPoint, GtkWidget* anchor);
+// Runs a dialog modally, the thread's messages flowing meanwhile; its response.
+gint RunModal(GtkWidget* dialog);
+// gtk_print_dialog.cpp: true when the user printed.
+bool RunPrintDialog(GtkWidget* ownerWindow, const String& title, const std::string& pdf);
 
 }  // namespace runtime::gtk

@@ -51,6 +51,10 @@ class WindowBackend {
     return IDCANCEL;
   }
   virtual UINT TrackPopupMenu(const std::vector<PopupMenuItem>& items, POINT screenPoint, HWND owner) = 0;
+  // The system's print dialog for a PDF (print_dialog.h); none without a
+  // display.
+  virtual bool CanShowPrintDialog() { return false; }
+  virtual bool ShowPrintDialog(HWND /*owner*/, const String& /*title*/, const std::string& /*pdf*/) { return false; }
 
   // Shows the pixels as the window's content from its client origin; see
   // pixels.h for the format. Without a display there is nothing to show.

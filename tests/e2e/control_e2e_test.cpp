@@ -1,6 +1,7 @@
 // The program's main window with the real engine, in this process: start-up,
 // the built-in page, the start page, cancelling a click, a refused
-// connection, the stored address, and window re-creation. The loader library
+// connection, the stored address, window re-creation, and the page printed
+// and captured. The loader library
 // is found the way the program finds it: next to this test program.
 
 #include <gtest/gtest.h>
@@ -16,8 +17,12 @@
 #include "runtime/text/ustring.h"
 #include "tests/support/local_site/local_site.h"
 #include "engine/support/make_handler.h"
+#include "tests/support/pdf_check.h"
 #include "tests/support/pump_messages.h"
+#include "tests/support/temp_folder.h"
+#include "vcl/classes/memory_stream.h"
 #include "vcl/forms/application.h"
+#include "vcl/pack/vuv_bitmap.h"
 
 namespace {
 
@@ -188,6 +193,47 @@ TEST_F(MainWindow, RecreatingTheWindowBringsTheEngineUpAgain) {
   ASSERT_TRUE(PumpMessagesUntil([&] { return initialized_ == 2; }, 30s)) << "no second OnInitialized";
   ASSERT_TRUE(WaitForCompletion(site_.Url("/start.html"), before));
   EXPECT_TRUE(Find(site_.Url("/start.html"), before)->success);
+}
+
+}  // namespace
+
+namespace {
+
+// The control's printing and screenshots on the real engine: the handler
+// reads the PDF during its event, the file is laid out as the record asks,
+// and the picture is the control's size.
+TEST_F(MainWindow, ThePageComesBackAsPdfAndAsAPicture) {
+  ShowAndWaitForStart();
+  TempFolder folder("vuv-e2e-print-");
+  const std::string streamed = folder / "streamed.pdf";
+  const std::string file = folder / "landscape.pdf";
+  bool gotStream = false;
+  std::vector<bool> printedToPdf;
+  int pictureWidth = -1, pictureHeight = -1;
+  browser_->OnGetPrintPDFStream = [&](TObject*, TMemoryStream* AStream) {
+    // Copied out now: the stream goes when the handler returns.
+    AStream->SaveToFile(runtime::FromUtf8(streamed));
+    gotStream = true;
+  };
+  browser_->OnPrintedToPDF = [&](TObject*, bool ASuccessful) { printedToPdf.push_back(ASuccessful); };
+  browser_->OnCaptureScreenShot = [&](TObject*, TVuvBitmap* AScreenShot) {
+    pictureWidth = AScreenShot->GetWidth();
+    pictureHeight = AScreenShot->GetHeight();
+  };
+  TVuvWebBrowserPrintSettings settings = browser_->InitialPrintSettings();
+  settings.Orientation = poLandscape;
+  settings.MarginLeft = 1;
+  browser_->PrintToPDFStream();
+  browser_->PrintToPDF(runtime::FromUtf8(file), settings);
+  browser_->CaptureScreenShot();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return gotStream && !printedToPdf.empty() && pictureWidth >= 0; }, 30s));
+  EXPECT_NE(test_support::PdfText(streamed).find("next"), std::string::npos);
+  EXPECT_EQ(printedToPdf, std::vector<bool>{true});
+  const auto sizes = test_support::PdfPageSizes(file);
+  ASSERT_EQ(sizes.size(), 1u);
+  EXPECT_GT(sizes[0].width, sizes[0].height);
+  EXPECT_EQ(pictureWidth, browser_->GetWidth());
+  EXPECT_EQ(pictureHeight, browser_->GetHeight());
 }
 
 }  // namespace

@@ -95,7 +95,35 @@ FAKE_FLAG(ShouldPrintHeaderAndFooter, printHeaderAndFooter)
   }
 FAKE_TEXT(HeaderTitle, headerTitle)
 FAKE_TEXT(FooterUri, footerUri)
+#undef FAKE_IF
+
+// ICoreWebView2PrintSettings2: range checks as the engine's; page ranges
+// are taken as given.
+#define FAKE_IF "ICoreWebView2PrintSettings2::"
+FAKE_TEXT(PageRanges, pageRanges)
+FAKE_TEXT(PrinterName, printerName)
 #undef FAKE_TEXT
+#define FAKE_VALUE(Name, Type, field, valid)                                  \
+  HRESULT PrintSettings::get_##Name(Type* value) {                           \
+    return Run(FAKE_IF "get_" #Name, [&] { return Out(value, field); });     \
+  }                                                                           \
+  HRESULT PrintSettings::put_##Name(Type value) {                            \
+    return Run(FAKE_IF "put_" #Name, [&] {                                   \
+      if (!(valid)) return E_INVALIDARG;                                      \
+      field = value;                                                          \
+      return S_OK;                                                            \
+    }, value);                                                                \
+  }
+FAKE_VALUE(PagesPerSide, std::int32_t, pagesPerSide,
+           value == 1 || value == 2 || value == 4 || value == 6 || value == 9 || value == 16)
+FAKE_VALUE(Copies, std::int32_t, copies, value >= 1 && value <= 999)
+FAKE_VALUE(Collation, COREWEBVIEW2_PRINT_COLLATION, collation, value >= 0 && value <= 2)
+FAKE_VALUE(ColorMode, COREWEBVIEW2_PRINT_COLOR_MODE, colorMode, value >= 0 && value <= 2)
+FAKE_VALUE(Duplex, COREWEBVIEW2_PRINT_DUPLEX, duplex, value >= 0 && value <= 3)
+FAKE_VALUE(MediaSize, COREWEBVIEW2_PRINT_MEDIA_SIZE, mediaSize, value >= 0 && value <= 1)
+#undef FAKE_VALUE
+#undef FAKE_IF
+#define FAKE_IF "ICoreWebView2PrintSettings::"
 
 HRESULT PrintSettings::get_Orientation(COREWEBVIEW2_PRINT_ORIENTATION* value) {
   return Run(FAKE_IF "get_Orientation", [&] { return Out(value, orientation); });

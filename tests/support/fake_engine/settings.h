@@ -30,7 +30,7 @@ class Settings final : public FakeObject<ICoreWebView2Settings2> {
   std::string userAgent = kDefaultUserAgent;
 };
 
-class PrintSettings final : public FakeObject<ICoreWebView2PrintSettings> {
+class PrintSettings final : public FakeObject<ICoreWebView2PrintSettings2> {
  public:
   using FakeObject::FakeObject;
   HRESULT get_Orientation(COREWEBVIEW2_PRINT_ORIENTATION* value) override;
@@ -59,6 +59,22 @@ class PrintSettings final : public FakeObject<ICoreWebView2PrintSettings> {
   HRESULT put_HeaderTitle(LPCWSTR value) override;
   HRESULT get_FooterUri(LPWSTR* value) override;
   HRESULT put_FooterUri(LPCWSTR value) override;
+  HRESULT get_PageRanges(LPWSTR* value) override;
+  HRESULT put_PageRanges(LPCWSTR value) override;
+  HRESULT get_PagesPerSide(std::int32_t* value) override;
+  HRESULT put_PagesPerSide(std::int32_t value) override;
+  HRESULT get_Copies(std::int32_t* value) override;
+  HRESULT put_Copies(std::int32_t value) override;
+  HRESULT get_Collation(COREWEBVIEW2_PRINT_COLLATION* value) override;
+  HRESULT put_Collation(COREWEBVIEW2_PRINT_COLLATION value) override;
+  HRESULT get_ColorMode(COREWEBVIEW2_PRINT_COLOR_MODE* value) override;
+  HRESULT put_ColorMode(COREWEBVIEW2_PRINT_COLOR_MODE value) override;
+  HRESULT get_Duplex(COREWEBVIEW2_PRINT_DUPLEX* value) override;
+  HRESULT put_Duplex(COREWEBVIEW2_PRINT_DUPLEX value) override;
+  HRESULT get_MediaSize(COREWEBVIEW2_PRINT_MEDIA_SIZE* value) override;
+  HRESULT put_MediaSize(COREWEBVIEW2_PRINT_MEDIA_SIZE value) override;
+  HRESULT get_PrinterName(LPWSTR* value) override;
+  HRESULT put_PrinterName(LPCWSTR value) override;
 
   // Letter paper and 1 cm margins, as the engine starts.
   COREWEBVIEW2_PRINT_ORIENTATION orientation = COREWEBVIEW2_PRINT_ORIENTATION_PORTRAIT;
@@ -74,6 +90,14 @@ class PrintSettings final : public FakeObject<ICoreWebView2PrintSettings> {
   BOOL printHeaderAndFooter = FALSE;
   std::string headerTitle;
   std::string footerUri;
+  std::string pageRanges;
+  std::int32_t pagesPerSide = 1;
+  std::int32_t copies = 1;
+  COREWEBVIEW2_PRINT_COLLATION collation = COREWEBVIEW2_PRINT_COLLATION_DEFAULT;
+  COREWEBVIEW2_PRINT_COLOR_MODE colorMode = COREWEBVIEW2_PRINT_COLOR_MODE_DEFAULT;
+  COREWEBVIEW2_PRINT_DUPLEX duplex = COREWEBVIEW2_PRINT_DUPLEX_DEFAULT;
+  COREWEBVIEW2_PRINT_MEDIA_SIZE mediaSize = COREWEBVIEW2_PRINT_MEDIA_SIZE_DEFAULT;
+  std::string printerName;
 };
 
 }  // namespace fake_engine
