@@ -23,13 +23,11 @@ namespace {
 class WaitingReaderTest : public ::testing::Test {
  protected:
   void Connect(Dispatcher dispatcher) {
-    int toUs[2];
-    int fromUs[2];
-    ASSERT_EQ(pipe2(toUs, O_CLOEXEC), 0);
-    ASSERT_EQ(pipe2(fromUs, O_CLOEXEC), 0);
-    peerWrite_ = toUs[1];
-    peerRead_ = fromUs[0];
-    connection_ = std::make_unique<DevToolsConnection>(toUs[0], fromUs[1], std::move(dispatcher));
+    PeerPipes pipes;
+    ASSERT_TRUE(OpenPeerPipes(&pipes));
+    peerWrite_ = pipes.peerWrites;
+    peerRead_ = pipes.peerReads;
+    connection_ = std::make_unique<DevToolsConnection>(pipes.connectionReads, pipes.connectionWrites, std::move(dispatcher));
     connection_->SetDisconnectHandler([this](const std::string&) { ++disconnects_; });
     connection_->ReadWhileWaiting();
     connection_->Start();
@@ -53,17 +51,7 @@ class WaitingReaderTest : public ::testing::Test {
     }
   }
 
-  // The next command the connection wrote, parsed; null on time out.
-  nlohmann::json PeerReceives() {
-    std::string text;
-    char c;
-    for (;;) {
-      pollfd p{peerRead_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(kBrowserTimeout.count())) <= 0 || read(peerRead_, &c, 1) != 1) return nullptr;
-      if (c == '\0') return nlohmann::json::parse(text);
-      text.push_back(c);
-    }
-  }
+  nlohmann::json PeerReceives() { return ReceiveMessage(peerRead_); }
 
   std::unique_ptr<DevToolsConnection> connection_;
   std::thread peer_;
