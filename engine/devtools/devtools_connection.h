@@ -69,8 +69,8 @@ class DevToolsConnection {
   // Set before Start(); a message longer than `bytes` is dropped unread.
   void SetMessageLimit(std::size_t bytes) { messageLimit_ = bytes; }
   // Set before Start(), on the thread the dispatcher posts to: while that
-  // thread waits for messages it reads what the pipe has itself, sparing an
-  // answer the I/O thread's hand-off (one more thread to wake). What it reads
+  // thread waits for messages it reads what the pipe has itself, so an answer
+  // needs no hand-off from the I/O thread (one more thread to wake). What it reads
   // is posted to its queue in order with the I/O thread's and runs from its
   // loop as before; a message longer than one read, and the pipe's end, stay
   // the I/O thread's.
@@ -111,9 +111,6 @@ class DevToolsConnection {
   };
 
   void ReadLoop();
-  // Reads until the pipe is empty, consuming and handing on each read; false
-  // once the connection is shut. Holds readMutex_.
-  bool DrainLocked(bool exited);
   // Gives the pipe to the I/O thread until the message in progress is whole.
   void HandToReaderThread();
   // Splits what the pipe gave into messages and handles each complete one.
