@@ -30,6 +30,12 @@ CommandResponse GoneResponse(const std::string& reason) {
 constexpr std::size_t kLoggedPrefix = 48;
 // A buffer grown by an exceptionally large message is given back after it.
 constexpr std::size_t kKeptBuffer = std::size_t{1} << 20;
+// What one read takes from the pipe.
+constexpr std::size_t kReadChunk = 65536;
+// How long the I/O thread leaves what the pipe has to the waiting creating
+// thread before it reads it anyway (that thread may be kept in a nested loop
+// that does not read).
+constexpr int kCreatorTurnMs = 1;
 
 void ReportSkipped(const std::string& what, std::string_view start, bool cutShort) {
   std::string line = "devtools: skipped a message from the browser: " + what + ": ";
@@ -114,7 +120,8 @@ DevToolsConnection::DevToolsConnection(int readFd, int writeFd, Dispatcher dispa
       writeFd_(writeFd),
       exitFd_(exitFd),
       stopFd_(eventfd(0, EFD_CLOEXEC)),
-      dispatcher_(std::move(dispatcher)) {
+      dispatcher_(std::move(dispatcher)),
+      turnFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
   // Non-blocking reads let us drain what a dead browser left in the pipe.
   if (readFd_ >= 0) fcntl(readFd_, F_SETFL, fcntl(readFd_, F_GETFL) | O_NONBLOCK);
   // The writer thread waits in poll instead, so a stuck browser cannot hold
@@ -123,6 +130,8 @@ DevToolsConnection::DevToolsConnection(int readFd, int writeFd, Dispatcher dispa
 }
 
 DevToolsConnection::~DevToolsConnection() {
+  // First, so the creating thread no longer reads while this goes.
+  if (watchToken_ >= 0) runtime::StopWatchingWhileWaiting(watchToken_);
   Shut("connection closed", false);
   {
     std::lock_guard lock(mutex_);
@@ -136,7 +145,7 @@ DevToolsConnection::~DevToolsConnection() {
   }
   if (reader_.joinable()) reader_.join();
   if (writer_.joinable()) writer_.join();
-  for (int fd : {readFd_, writeFd_, exitFd_, stopFd_}) {
+  for (int fd : {readFd_, writeFd_, exitFd_, stopFd_, turnFd_}) {
     if (fd >= 0) close(fd);
   }
 }
@@ -144,9 +153,13 @@ DevToolsConnection::~DevToolsConnection() {
 void DevToolsConnection::SetDisconnectHandler(DisconnectHandler handler) { onDisconnect_ = std::move(handler); }
 
 void DevToolsConnection::Start() {
-  if (readFd_ < 0 || writeFd_ < 0 || stopFd_ < 0) {
+  if (readFd_ < 0 || writeFd_ < 0 || stopFd_ < 0 || turnFd_ < 0) {
     Shut("no pipe to the browser", true);
     return;
+  }
+  if (readWhileWaiting_ && dispatcher_) {
+    waitingBuffer_ = std::make_unique<char[]>(kReadChunk);
+    watchToken_ = runtime::WatchWhileWaiting(readFd_, &waitingReader_);
   }
   reader_ = std::thread([this] { ReadLoop(); });
   writer_ = std::thread([this] { WriteLoop(); });
@@ -264,19 +277,44 @@ void DevToolsConnection::Shut(const std::string& reason, bool notify) {
 }
 
 void DevToolsConnection::ReadLoop() {
-  char chunk[65536];
+  char chunk[kReadChunk];
   bool exited = false;
+  // Whether the I/O thread left the pipe to the waiting creating thread last
+  // time, and how many reads that thread had made then.
+  bool yielded = false;
+  std::uint64_t readsWhenYielded = 0;
+  std::uint64_t turn;
   for (;;) {
-    pollfd fds[3] = {{readFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}, {exitFd_, POLLIN, 0}};
-    if (!exited && poll(fds, exitFd_ >= 0 ? 3 : 2, -1) < 0) {
+    pollfd fds[4] = {{readFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}, {turnFd_, POLLIN, 0}, {exitFd_, POLLIN, 0}};
+    if (!exited && poll(fds, exitFd_ >= 0 ? 4 : 3, -1) < 0) {
       if (errno == EINTR) continue;
       Shut(std::string("poll failed: ") + std::strerror(errno), true);
       return;
     }
     if (fds[1].revents) return;
+    if (fds[2].revents && read(turnFd_, &turn, sizeof turn) < 0) {
+      // Nothing to take back: another look cleared it.
+    }
     // The process is gone but a helper may still hold the pipe: take what is
     // there, then stop.
-    if (fds[2].revents) exited = true;
+    if (fds[3].revents) exited = true;
+    if (!exited && !fds[0].revents) continue;
+    if (!exited && !readerTurn_ && creatorWaiting_.load() > 0) {
+      // The creating thread waits and reads this itself. Only while it keeps
+      // reading: what it leaves for a turn is read here.
+      const std::uint64_t reads = creatorReads_.load();
+      if (!yielded || reads != readsWhenYielded) {
+        yielded = true;
+        readsWhenYielded = reads;
+        pollfd wake[2] = {{stopFd_, POLLIN, 0}, {turnFd_, POLLIN, 0}};
+        if (poll(wake, 2, kCreatorTurnMs) > 0 && wake[0].revents) return;
+        if (wake[1].revents && read(turnFd_, &turn, sizeof turn) < 0) {
+        }
+        continue;
+      }
+    }
+    yielded = false;
+    std::lock_guard lock(readMutex_);
     ssize_t n = read(readFd_, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
@@ -290,6 +328,46 @@ void DevToolsConnection::ReadLoop() {
     }
     Consume(chunk, static_cast<std::size_t>(n));
     FlushDelivered();
+    readerTurn_ = !partial_.empty() || discarding_;
+  }
+}
+
+bool DevToolsConnection::WaitingReader::WaitBegins() {
+  if (connection_.readerTurn_ || connection_.closed_) return false;
+  ++connection_.creatorWaiting_;
+  return true;
+}
+
+void DevToolsConnection::WaitingReader::WaitEnded() {
+  DevToolsConnection& c = connection_;
+  --c.creatorWaiting_;
+  if (c.readerTurn_) return;
+  // The I/O thread reading now takes what there is; this thread never waits
+  // for it.
+  std::unique_lock lock(c.readMutex_, std::try_to_lock);
+  if (!lock || c.readerTurn_ || c.closed_) return;
+  ssize_t n;
+  do {
+    n = read(c.readFd_, c.waitingBuffer_.get(), kReadChunk);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0 && errno == EAGAIN) return;
+  if (n > 0) {
+    ++c.creatorReads_;
+    c.Consume(c.waitingBuffer_.get(), static_cast<std::size_t>(n));
+    c.FlushDelivered();
+  }
+  // A long message is parsed on the I/O thread, not here; the pipe's end
+  // and errors end the connection there.
+  if (n <= 0 || static_cast<std::size_t>(n) == kReadChunk || !c.partial_.empty() || c.discarding_) {
+    c.HandToReaderThread();
+  }
+}
+
+void DevToolsConnection::HandToReaderThread() {
+  readerTurn_ = true;
+  std::uint64_t one = 1;
+  if (write(turnFd_, &one, sizeof one) < 0) {
+    // Only a full counter fails, and the I/O thread is awake for it then.
   }
 }
 

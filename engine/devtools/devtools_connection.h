@@ -19,6 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "runtime/window/wait_watch.h"
+
 namespace engine::devtools {
 
 struct ProtocolError {
@@ -66,6 +68,13 @@ class DevToolsConnection {
   void SetDisconnectHandler(DisconnectHandler handler);
   // Set before Start(); a message longer than `bytes` is dropped unread.
   void SetMessageLimit(std::size_t bytes) { messageLimit_ = bytes; }
+  // Set before Start(), on the thread the dispatcher posts to: while that
+  // thread waits for messages it reads what the pipe has itself, so an answer
+  // needs no hand-off from the I/O thread (one more thread to wake). What it reads
+  // is posted to its queue in order with the I/O thread's and runs from its
+  // loop as before; a message longer than one read, and the pipe's end, stay
+  // the I/O thread's.
+  void ReadWhileWaiting() { readWhileWaiting_ = true; }
   void Start();
 
   // Queues the command and returns its id at once; the callback (may be
@@ -90,7 +99,20 @@ class DevToolsConnection {
     std::atomic<bool> active{true};
   };
 
+  // The creating thread's turns at the pipe, while it waits for messages.
+  class WaitingReader final : public runtime::WaitWatcher {
+   public:
+    explicit WaitingReader(DevToolsConnection& connection) : connection_(connection) {}
+    bool WaitBegins() override;
+    void WaitEnded() override;
+
+   private:
+    DevToolsConnection& connection_;
+  };
+
   void ReadLoop();
+  // Gives the pipe to the I/O thread until the message in progress is whole.
+  void HandToReaderThread();
   // Splits what the pipe gave into messages and handles each complete one.
   void Consume(const char* data, std::size_t size);
   void WriteLoop();
@@ -116,11 +138,29 @@ class DevToolsConnection {
   DisconnectHandler onDisconnect_;
   std::size_t messageLimit_ = kDefaultMessageLimit;
 
-  // The reader thread's own: the message read so far, and whether the one
-  // being read went over the limit and is being thrown away.
+  // Held by whichever thread reads the pipe, from the read until what it
+  // read is dispatched, so messages are handed on in the pipe's order.
+  std::mutex readMutex_;
+  // Under readMutex_: the message read so far, and whether the one being read
+  // went over the limit and is being thrown away.
   std::string partial_;
   bool discarding_ = false;
   std::vector<std::function<void()>> delivered_;
+  std::unique_ptr<char[]> waitingBuffer_;  // the creating thread's reads
+
+  bool readWhileWaiting_ = false;
+  WaitingReader waitingReader_{*this};
+  int watchToken_ = -1;
+  int turnFd_ = -1;  // eventfd: the creating thread gives the pipe back
+  // Waits of the creating thread that watch the pipe now; the I/O thread
+  // leaves the pipe to them for a while.
+  std::atomic<int> creatorWaiting_{0};
+  // The I/O thread reads whatever the creating thread waits for: a message
+  // longer than one read is in progress, or the pipe ended.
+  std::atomic<bool> readerTurn_{false};
+  // Counts the creating thread's reads, so the I/O thread sees whether it
+  // still reads or stopped waiting without reading.
+  std::atomic<std::uint64_t> creatorReads_{0};
 
   std::mutex mutex_;
   std::condition_variable writeReady_;

@@ -135,6 +135,7 @@ void Environment::Connect(const std::shared_ptr<Pipe>& pipe, const ComPtr<Comple
     // have let the environment go.
     connection_->SetDisconnectHandler(
         KeepWhileRunning(this, lifetime_, [this](const std::string&) { OnDisconnected(); }));
+    connection_->ReadWhileWaiting();
     connection_->Start();
     PendingCreations<Environment>::Hold(ComPtr<Environment>(this));
     pendingHandler_ = handler;

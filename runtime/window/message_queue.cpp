@@ -22,6 +22,7 @@
 
 #include "runtime/window/message_queue_internal.h"
 #include "runtime/window/messages.h"
+#include "runtime/window/wait_watch.h"
 #include "runtime/window/window.h"
 #include "runtime/window/window_backend.h"
 #include "runtime/window/window_manager_internal.h"
@@ -385,7 +386,8 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
       queue.WaitForChange(seen, kFilteredWaitSlice);
       runtime::CurrentWindowBackend().ProcessPending();
     } else {
-      runtime::CurrentWindowBackend().Wait(queue.WakeFd(), -1);
+      const runtime::detail::WaitScope wait(queue.WakeFd());
+      runtime::CurrentWindowBackend().Wait(wait.Descriptor(), -1);
     }
   }
 }
@@ -424,7 +426,10 @@ BOOL WaitMessageTimeout(int timeoutMs) {
   MessageQueue& queue = CurrentQueue();
   runtime::WindowBackend& backend = runtime::CurrentWindowBackend();
   backend.ProcessPending();
-  if (!queue.HasWaiting()) backend.Wait(queue.WakeFd(), timeoutMs);
+  if (!queue.HasWaiting()) {
+    const runtime::detail::WaitScope wait(queue.WakeFd());
+    backend.Wait(wait.Descriptor(), timeoutMs);
+  }
   return queue.HasWaiting() ? TRUE : FALSE;
 }
 

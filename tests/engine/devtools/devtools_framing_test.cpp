@@ -23,13 +23,11 @@ class FakeBrowser : public ::testing::Test {
   void SetUp() override { Connect(); }
 
   void Connect(std::size_t messageLimit = DevToolsConnection::kDefaultMessageLimit) {
-    int toUs[2];
-    int fromUs[2];
-    ASSERT_EQ(pipe2(toUs, O_CLOEXEC), 0);
-    ASSERT_EQ(pipe2(fromUs, O_CLOEXEC), 0);
-    peerWrite_ = toUs[1];
-    peerRead_ = fromUs[0];
-    connection_ = std::make_unique<DevToolsConnection>(toUs[0], fromUs[1], PostToThisThread());
+    PeerPipes pipes;
+    ASSERT_TRUE(OpenPeerPipes(&pipes));
+    peerWrite_ = pipes.peerWrites;
+    peerRead_ = pipes.peerReads;
+    connection_ = std::make_unique<DevToolsConnection>(pipes.connectionReads, pipes.connectionWrites, PostToThisThread());
     connection_->SetMessageLimit(messageLimit);
     connection_->SetDisconnectHandler([this](const std::string& reason) {
       ++disconnects_;
@@ -58,16 +56,7 @@ class FakeBrowser : public ::testing::Test {
   }
 
   // The next message the connection wrote, parsed.
-  nlohmann::json PeerReceives() {
-    std::string text;
-    char c;
-    while (true) {
-      pollfd p{peerRead_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(kBrowserTimeout.count())) <= 0 || read(peerRead_, &c, 1) != 1) return nullptr;
-      if (c == '\0') return nlohmann::json::parse(text);
-      text.push_back(c);
-    }
-  }
+  nlohmann::json PeerReceives() { return ReceiveMessage(peerRead_); }
 
   std::shared_ptr<std::optional<CommandResponse>> Send(const std::string& method, const std::string& session = {}) {
     auto answer = std::make_shared<std::optional<CommandResponse>>();
