@@ -40,8 +40,7 @@ class RunningProgram : public ProgramProcess {
     while (Clock::now() < end) {
       for (const ProcessInfo& p : Processes()) {
         if (p.parent != Pid()) continue;
-        std::ifstream file("/proc/" + std::to_string(p.pid) + "/cmdline");
-        const std::string commandLine((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string commandLine = ReadProcFile("/proc/" + std::to_string(p.pid) + "/cmdline");
         if (commandLine.find("--remote-debugging-pipe") != std::string::npos) return p.pid;
       }
       std::this_thread::sleep_for(20ms);

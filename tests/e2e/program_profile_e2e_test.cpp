@@ -21,6 +21,7 @@
 #include "engine/public/user_data_folder.h"
 #include "runtime/system/private_folder.h"
 #include "tests/support/local_site/local_site.h"
+#include "tests/support/processes.h"
 #include "tests/support/program_process.h"
 #include "tests/support/temp_folder.h"
 
@@ -78,8 +79,7 @@ bool ProcessesUse(const std::string& folder) {
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream file(entry.path() / "cmdline");
-    const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string line = ReadProcFile(entry.path() / "cmdline");
     if (line.find(folder) != std::string::npos) return true;
   }
   return false;

@@ -3,12 +3,11 @@
 // behind: children of this process, process groups, zombies included.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,18 @@ struct ProcessInfo {
   pid_t group = 0;
 };
 
+// A file of /proc, empty when it cannot be read: the process may end while
+// it is read, which a stream reports by throwing.
+inline std::string ReadProcFile(const std::string& path) {
+  std::string text;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  close(fd);
+  return text;
+}
+
 // Every process /proc shows, zombies included.
 inline std::vector<ProcessInfo> Processes() {
   std::vector<ProcessInfo> result;
@@ -26,8 +37,7 @@ inline std::vector<ProcessInfo> Processes() {
   while (dirent* entry = readdir(dir)) {
     const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
     if (pid <= 0) continue;
-    std::ifstream file("/proc/" + std::string(entry->d_name) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string stat = ReadProcFile("/proc/" + std::string(entry->d_name) + "/stat");
     const auto close = stat.rfind(')');
     if (close == std::string::npos) continue;
     char state = 0;

@@ -23,6 +23,7 @@
 #include "tests/conformance/real/page_script.h"
 #include "tests/conformance/real/real_environment.h"
 #include "tests/support/local_site/local_site.h"
+#include "tests/support/processes.h"
 #include "tests/support/temp_folder.h"
 
 namespace conformance {
@@ -67,8 +68,7 @@ pid_t BrowserOn(const std::string& folder) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-    const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string line = ReadProcFile(entry.path() / "cmdline");
     if (line.find("--user-data-dir=" + folder + '\0') == std::string::npos) continue;
     if (line.find("--type=") != std::string::npos) continue;
     if (found) return 0;

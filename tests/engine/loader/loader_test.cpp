@@ -44,8 +44,7 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 }
 
 std::vector<std::string> CommandLine(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
-  std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string all = ReadProcFile("/proc/" + std::to_string(pid) + "/cmdline");
   std::vector<std::string> args;
   for (std::size_t start = 0; start < all.size();) {
     const std::size_t end = all.find('\0', start);
