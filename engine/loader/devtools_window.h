@@ -7,7 +7,9 @@
 // tools are switched off in its settings nothing opens them: the call is
 // refused, the keys that would (F12, Control+Shift+I, J or C) are not
 // passed on to the browser, and a window opened before goes when they are
-// switched off. The browser opens them undocked, as the profile is told at
+// switched off. Switched on, those keys open them through the engine (the
+// browser gets the page's keys as input and does not act on them), and the
+// page does not get them. The browser opens them undocked, as the profile is told at
 // start (undocked_devtools.h): docked, they would be inside the page's
 // window, which the view embeds and which takes no input.
 
