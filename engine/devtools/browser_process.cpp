@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "engine/devtools/child_process.h"
+#include "engine/devtools/undocked_devtools.h"
 #include "engine/public/user_data_folder.h"
 #include "runtime/system/files.h"
 #include "runtime/system/private_folder.h"
@@ -94,10 +95,11 @@ std::vector<std::string> BrowserCommandLine(const LaunchOptions& options) {
   if (windowed) {
     // Windows come only when a page asks for one, on X11 whatever the
     // session prefers (they are embedded as X windows), and full-screen
-    // without the bubble that says how to leave (kiosk); the profile's
-    // passwords stay out of the desktop's keyring, which may prompt.
-    args.insert(args.end(), {"--ozone-platform=x11", "--no-startup-window", "--kiosk", "--no-default-browser-check",
-                             "--password-store=basic"});
+    // without the bubble that says how to leave (app mode: kiosk mode would
+    // do the same but refuses the developer tools); the profile's passwords
+    // stay out of the desktop's keyring, which may prompt.
+    args.insert(args.end(), {"--ozone-platform=x11", "--no-startup-window", "--force-app-mode",
+                             "--no-default-browser-check", "--password-store=basic"});
   } else if (!headlessShell) {
     args.emplace_back("--headless");
   }
@@ -124,6 +126,10 @@ std::unique_ptr<BrowserProcess> BrowserProcess::Launch(const LaunchOptions& opti
   }
   const int lockFd = ClaimUserDataFolder(options.userDataFolder, error);
   if (lockFd < 0) return nullptr;
+  // Before the browser reads its profile, and while no other browser can.
+  // Should it fail the pages still show: only the developer tools would open
+  // docked into a page's window.
+  if (options.windowed && !IsHeadlessShell(options.executable)) PreferUndockedDevTools(options.userDataFolder, nullptr);
   const std::string tempFolder = options.userDataFolder + "/" + kBrowserTempFolder;
   if (!runtime::MakePrivateFolder(runtime::FromUtf8(tempFolder), error)) {
     close(lockFd);

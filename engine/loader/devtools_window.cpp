@@ -10,11 +10,14 @@ constexpr int kF12 = 0x7B;
 
 }  // namespace
 
-HRESULT DevToolsWindow::Open(const std::string& pageTargetId, bool pageHasWindow, bool enabled) {
+HRESULT DevToolsWindow::Open(const std::string& pageTargetId, bool pageHasWindow, bool enabled,
+                             const std::string& panel) {
   if (!pageHasWindow) return kNoToolWindows;
   if (!enabled) return kDevToolsDisabled;
+  nlohmann::json params{{"targetId", pageTargetId}};
+  if (!panel.empty()) params["panelId"] = panel;
   // A second call brings the same window forward.
-  connection_->SendCommand("Target.openDevTools", {{"targetId", pageTargetId}}, {},
+  connection_->SendCommand("Target.openDevTools", std::move(params), {},
                            lifetime_.Guard([this](const engine::devtools::CommandResponse& response) {
                              if (response.ok()) toolsTargetId_ = response.result.value("targetId", std::string());
                            }));
@@ -33,6 +36,15 @@ bool DevToolsWindow::OpensDevTools(const nlohmann::json& keyEvent) {
   const int modifiers = keyEvent.value("modifiers", 0);
   if ((modifiers & (kControl | kShift)) != (kControl | kShift)) return false;
   return key == 'I' || key == 'J' || key == 'C';
+}
+
+std::string DevToolsWindow::PanelOpenedBy(const nlohmann::json& keyEvent) {
+  if (!OpensDevTools(keyEvent)) return {};
+  switch (keyEvent.value("windowsVirtualKeyCode", 0)) {
+    case 'J': return "console";
+    case 'C': return "elements";
+    default: return {};
+  }
 }
 
 }  // namespace engine::loader

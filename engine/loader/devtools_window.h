@@ -7,9 +7,11 @@
 // tools are switched off in its settings nothing opens them: the call is
 // refused, the keys that would (F12, Control+Shift+I, J or C) are not
 // passed on to the browser, and a window opened before goes when they are
-// switched off. The browser itself refuses the window while it runs in
-// kiosk mode, as the windowed engine starts it (browser_process.cpp): the
-// call then succeeds and nothing opens.
+// switched off. Switched on, those keys open them through the engine (the
+// browser gets the page's keys as input and does not act on them), and the
+// page does not get them. The browser opens them undocked, as the profile is told at
+// start (undocked_devtools.h): docked, they would be inside the page's
+// window, which the view embeds and which takes no input.
 
 #include <string>
 
@@ -34,12 +36,17 @@ class DevToolsWindow {
   ~DevToolsWindow() { lifetime_.End(); }
 
   // `pageHasWindow`: the browser draws the page into a window of its own.
-  HRESULT Open(const std::string& pageTargetId, bool pageHasWindow, bool enabled);
+  // `panel`: the one to show first (the browser's panel names); empty, the
+  // one shown last.
+  HRESULT Open(const std::string& pageTargetId, bool pageHasWindow, bool enabled, const std::string& panel = {});
   // Closes the window this opened, if it is open.
   void Close();
   // Whether an Input.dispatchKeyEvent's params are a key that opens the
   // developer tools.
   static bool OpensDevTools(const nlohmann::json& keyEvent);
+  // The panel such a key opens them at, as in the browser: Control+Shift+J
+  // the console, Control+Shift+C the elements; empty for the others.
+  static std::string PanelOpenedBy(const nlohmann::json& keyEvent);
 
  private:
   engine::devtools::DevToolsConnection* connection_;

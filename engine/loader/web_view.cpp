@@ -164,9 +164,16 @@ void WebView::SetUserAgent(const std::string& userAgent) { emulation_.SetUserAge
 
 void WebView::DispatchInput(const std::string& method, Json params) {
   // Switched off, the developer tools are not to be opened by their keys.
-  if (method == "Input.dispatchKeyEvent" && !emulation_.values().devToolsEnabled &&
-      DevToolsWindow::OpensDevTools(params)) {
-    return;
+  // Switched on, the engine opens them where the browser shows windows: it
+  // takes no keys of the page's window itself, they come as the page's input.
+  if (method == "Input.dispatchKeyEvent" && DevToolsWindow::OpensDevTools(params)) {
+    if (!emulation_.values().devToolsEnabled) return;
+    if (nativeWindow_ != 0) {
+      if (params.value("type", std::string()) == "rawKeyDown" && SUCCEEDED(Usable())) {
+        devToolsWindow_.Open(targetId_, true, true, DevToolsWindow::PanelOpenedBy(params));
+      }
+      return;
+    }
   }
   if (FAILED(Usable())) return;
   contextMenu_.NoteInput(method, params);

@@ -47,7 +47,10 @@ TEST(BrowserCommandLine, KeepsTheBrowserQuietAndHeadlessUnlessItDrawsIntoWindows
     LaunchOptions options{c.executable, "/tmp/profile", {"--window-size=800,600", "--mute-audio"}, "de-DE"};
     options.windowed = c.windowed;
     std::vector<std::string> args = BrowserCommandLine(options);
-    for (const char* windowSwitch : {"--ozone-platform=x11", "--no-startup-window", "--password-store=basic"}) {
+    // App mode, not kiosk mode: kiosk mode refuses the developer tools.
+    EXPECT_FALSE(Has(args, "--kiosk"));
+    for (const char* windowSwitch :
+         {"--ozone-platform=x11", "--no-startup-window", "--force-app-mode", "--password-store=basic"}) {
       EXPECT_EQ(Has(args, windowSwitch), c.drawsIntoWindows) << windowSwitch;
     }
     ASSERT_FALSE(args.empty());
