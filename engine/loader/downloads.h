@@ -24,7 +24,14 @@
 // request: an isolated world of the page fetches a reserved address, which
 // the request stage turns into the download's own address with a Range
 // header, and whose response goes back to the operation.
+//
+// Saving an address the page shows (its context menu's "save as" items)
+// takes the same path: an http address is fetched again from that world
+// through a reserved address, and its response becomes a download as a
+// document's would; a data or blob address is saved by the browser, as a
+// link with a download attribute is.
 
+#include <functional>
 #include <map>
 #include <set>
 #include <memory>
@@ -52,12 +59,22 @@ class Downloads {
   // names) is saved rather than shown.
   static bool IsDownload(int status, const nlohmann::json& headers);
 
+  // Whether Save can save what the address names.
+  static bool CanSave(const std::string& url);
+  // Saves what `url` names as a download: DownloadStarting comes with that
+  // address, and the file lands as any download's. False when it cannot.
+  bool Save(const std::string& url);
+
  private:
   using Json = nlohmann::json;
   void OnRequestPaused(const std::shared_ptr<PausedRequest>& request);
   void OnWillBegin(const Json& params);
   void OnProgress(const Json& params);
-  void OnDocumentResponse(const std::shared_ptr<PausedRequest>& request, const Json& headers);
+  void OnDocumentResponse(const std::shared_ptr<PausedRequest>& request, const Json& headers, std::string url);
+  void OnSaveRequest(PausedRequest& request, const std::string& saveId);
+  // Runs `script` in an isolated world of the top document; `done` has its
+  // answer, or the failure to make the world.
+  void EvaluateInWorld(const std::string& script, std::function<void(const PageSession::Response&)> done);
   void OnRangeRequest(PausedRequest& request, const std::string& operationId);
   void OnRangeResponse(const std::shared_ptr<PausedRequest>& request, const Json& headers,
                        ComPtr<DownloadOperation> operation);
@@ -75,6 +92,9 @@ class Downloads {
   std::set<std::string> frames_;  // the page's frames below its top one
   std::vector<PageSession::Registration> registrations_;
   std::map<std::string, std::string> rangeRequests_;   // request id -> operation id, until its response
+  int saves_ = 0;
+  std::map<std::string, std::string> savesAsked_;    // save id -> address, until its request comes
+  std::map<std::string, std::string> saveRequests_;  // request id -> address, until its response
   Lifetime lifetime_;
 };
 
