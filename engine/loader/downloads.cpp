@@ -136,6 +136,41 @@ std::string FetchScript(const std::string& address) {
          ", {cache: 'no-store', credentials: 'include'}).then(() => true, () => false)";
 }
 
+// `location` (a redirect's) as an absolute address against `base`; the
+// browser tidies its dots when it sends it.
+std::string Resolved(const std::string& base, const std::string& location) {
+  if (location.empty()) return {};
+  const std::size_t colon = location.find(':');
+  if (colon != std::string::npos && colon < location.find_first_of("/?#")) return location;
+  const std::size_t scheme = base.find("://");
+  if (scheme == std::string::npos) return {};
+  if (location.rfind("//", 0) == 0) return base.substr(0, scheme + 1) + location;
+  const std::size_t pathStart = base.find_first_of("/?#", scheme + 3);
+  const std::string origin = base.substr(0, pathStart);
+  std::string path = pathStart == std::string::npos ? "/" : base.substr(pathStart);
+  path = path.substr(0, path.find_first_of("?#"));
+  if (path.empty()) path = "/";
+  if (location.front() == '/') return origin + location;
+  if (location.front() == '?' || location.front() == '#') return origin + path + location;
+  return origin + path.substr(0, path.rfind('/') + 1) + location;
+}
+
+// Why a download of a response with this (not 2xx) status ends.
+COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON ReasonForStatus(int status) {
+  switch (status) {
+    case 401:
+      return COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_UNAUTHORIZED;
+    case 403:
+      return COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_FORBIDDEN;
+    case 404:
+    case 410:
+      return COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_BAD_CONTENT;
+    default:
+      return status >= 300 && status < 400 ? COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_UNEXPECTED_RESPONSE
+                                           : COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_FAILED;
+  }
+}
+
 bool ResponseStage(const PausedRequest& request) {
   return request.params().contains("responseStatusCode") || request.params().contains("responseErrorReason");
 }
@@ -219,13 +254,9 @@ void Downloads::OnRequestPaused(const std::shared_ptr<PausedRequest>& request) {
     return request->Fail("Aborted");
   }
   if (auto found = saveRequests_.find(request->requestId()); found != saveRequests_.end()) {
-    std::string saved = std::move(found->second);
+    const std::string saveId = found->second;
     saveRequests_.erase(found);
-    const int status = request->params().value("responseStatusCode", 0);
-    if (request->params().contains("responseErrorReason") || status < 200 || status >= 300) {
-      return request->Continue();  // nothing to save; the world's fetch gets the failure
-    }
-    return OnDocumentResponse(request, headers, std::move(saved));
+    return OnSaveResponse(request, headers, saveId);
   }
   // Only documents come here; every response stage is answered here, as no
   // other stage expects one.
@@ -351,19 +382,67 @@ bool Downloads::Save(const std::string& url) {
     EvaluateInWorld(script, [](const PageSession::Response&) {});
     return true;
   }
-  const std::string id = std::to_string(++saves_);
-  savesAsked_[id] = url;
-  EvaluateInWorld(FetchScript(kSaveAddress + id),
-                  lifetime_.Guard([this, id](const PageSession::Response&) { savesAsked_.erase(id); }));
+  FetchToSave(url, 0);
   return true;
+}
+
+void Downloads::FetchToSave(const std::string& url, int redirects) {
+  const std::string id = std::to_string(++saves_);
+  savesAsked_[id] = SaveAsked{url, redirects};
+  // The fetch settles once its response was dealt with; one that never got
+  // that far (refused before it reached the network) failed.
+  EvaluateInWorld(FetchScript(kSaveAddress + id), lifetime_.Guard([this, id](const PageSession::Response&) {
+                    const auto asked = savesAsked_.find(id);
+                    if (asked == savesAsked_.end()) return;
+                    const std::string address = asked->second.url;
+                    savesAsked_.erase(asked);
+                    std::erase_if(saveRequests_, [&](const auto& entry) { return entry.second == id; });
+                    Refuse(address, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED);
+                  }));
+}
+
+void Downloads::OnSaveResponse(const std::shared_ptr<PausedRequest>& request, const Json& headers,
+                               const std::string& saveId) {
+  const auto asked = savesAsked_.find(saveId);
+  if (asked == savesAsked_.end()) return request->Fail("Aborted");
+  const SaveAsked saved = asked->second;
+  const std::string& url = saved.url;
+  savesAsked_.erase(asked);
+  const int status = request->params().value("responseStatusCode", 0);
+  if (request->params().contains("responseErrorReason")) {
+    request->Continue();
+    return Refuse(url, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED);
+  }
+  if (status >= 200 && status < 300 && status != 204 && status != 205) {
+    return OnDocumentResponse(request, headers, url);
+  }
+  request->Fail("Aborted");
+  // Followed as a save of its own, so that its response comes here too.
+  constexpr int kMostRedirects = 20;
+  const std::string next = status >= 300 && status < 400 ? Resolved(url, headers.value("location", std::string()))
+                                                         : std::string();
+  if (!next.empty() && (HasScheme(next, "http://") || HasScheme(next, "https://")) &&
+      saved.redirects < kMostRedirects) {
+    return FetchToSave(next, saved.redirects + 1);
+  }
+  // The server's answer is not the thing: nothing is saved, as the browser
+  // would not save an error page for it.
+  Refuse(url, ReasonForStatus(status));
+}
+
+void Downloads::Refuse(const std::string& url, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason) {
+  if (session_.closed()) return;
+  DownloadOperation::Source source;
+  source.url = url;
+  const std::string proposed = UniquePathIn(DefaultDownloadsFolder(), SanitizeFileName(FileNameFromUrl(url)));
+  Begin(DownloadOperation::Refused(session_, std::move(source), proposed, reason));
 }
 
 void Downloads::OnSaveRequest(PausedRequest& request, const std::string& saveId) {
   const auto asked = savesAsked_.find(saveId);
   if (asked == savesAsked_.end()) return request.Fail("BlockedByClient");
-  saveRequests_[request.requestId()] = asked->second;
-  request.continuation()["url"] = asked->second;
-  savesAsked_.erase(asked);
+  saveRequests_[request.requestId()] = saveId;
+  request.continuation()["url"] = asked->second.url;
   Json headers = Json::array();
   const Json sent = request.request().value("headers", Json::object());
   for (const auto& [name, value] : sent.items()) {

@@ -71,7 +71,12 @@ class Downloads {
   void OnWillBegin(const Json& params);
   void OnProgress(const Json& params);
   void OnDocumentResponse(const std::shared_ptr<PausedRequest>& request, const Json& headers, std::string url);
+  void FetchToSave(const std::string& url, int redirects);
   void OnSaveRequest(PausedRequest& request, const std::string& saveId);
+  void OnSaveResponse(const std::shared_ptr<PausedRequest>& request, const Json& headers, const std::string& saveId);
+  // A save that got nothing to write still raises DownloadStarting, and ends
+  // interrupted for `reason`.
+  void Refuse(const std::string& url, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason);
   // Runs `script` in an isolated world of the top document; `done` has its
   // answer, or the failure to make the world.
   void EvaluateInWorld(const std::string& script, std::function<void(const PageSession::Response&)> done);
@@ -93,8 +98,12 @@ class Downloads {
   std::vector<PageSession::Registration> registrations_;
   std::map<std::string, std::string> rangeRequests_;   // request id -> operation id, until its response
   int saves_ = 0;
-  std::map<std::string, std::string> savesAsked_;    // save id -> address, until its request comes
-  std::map<std::string, std::string> saveRequests_;  // request id -> address, until its response
+  struct SaveAsked {
+    std::string url;
+    int redirects = 0;  // followed so far
+  };
+  std::map<std::string, SaveAsked> savesAsked_;      // save id -> what it fetches, until its response
+  std::map<std::string, std::string> saveRequests_;  // request id -> save id, until its response
   Lifetime lifetime_;
 };
 

@@ -19,6 +19,7 @@
 #include "tests/conformance/cases/engine_fixture.h"
 #include "tests/conformance/real/page_script.h"
 #include "tests/support/download_server/download_server.h"
+#include "tests/support/local_site/local_site.h"
 #include "tests/support/temp_folder.h"
 
 namespace conformance {
@@ -371,13 +372,19 @@ TEST_F(ContextMenus, SavingThePageOrAnImageIsADownloadOfItsAddress) {
   test_support::DownloadServer server;
   const std::string picture = test_support::DownloadServer::Pattern(300 * 1024);
   server.Serve("/picture.png", {.body = picture, .contentType = "image/png"});
+  const test_support::LocalSite redirects([&](httplib::Server& site) {
+    site.Get("/moved.png", [&](const httplib::Request&, httplib::Response& response) {
+      response.set_redirect(server.Url("/picture.png"));
+    });
+  });
   TempFolder folder("vuv-menu-saves-");
   ASSERT_FALSE(folder.path().empty());
   struct Started {
-    std::string uri;
+    std::string uri, path;
     ComPtr<ICoreWebView2DownloadOperation> operation;
   };
   std::vector<Started> started;
+  int saves = 0;
   EventRegistrationToken token;
   ASSERT_EQ(webView_.As<ICoreWebView2_4>()->add_DownloadStarting(
                 MakeHandler<ICoreWebView2DownloadStartingEventHandler>(
@@ -387,8 +394,8 @@ TEST_F(ContextMenus, SavingThePageOrAnImageIsADownloadOfItsAddress) {
                       LPWSTR uri = nullptr;
                       one.operation->get_Uri(&uri);
                       one.uri = Text(uri);
-                      const std::string path = folder / ("saved" + std::to_string(started.size()));
-                      EXPECT_EQ(args->put_ResultFilePath(runtime::FromUtf8(path).c_str()), S_OK);
+                      one.path = folder / ("saved" + std::to_string(++saves));
+                      EXPECT_EQ(args->put_ResultFilePath(runtime::FromUtf8(one.path).c_str()), S_OK);
                       args->put_Handled(TRUE);
                       started.push_back(std::move(one));
                     })
@@ -406,9 +413,13 @@ TEST_F(ContextMenus, SavingThePageOrAnImageIsADownloadOfItsAddress) {
   };
   const Case cases[] = {
       {"the page", 500, 400, "", u"Save as", engine_->Url("/menu.html"), ""},
+      {"a link's page", 20, 15, "", u"Save link as", engine_->Url("/target.html"), ""},
       {"an image from another server", 30, 80, server.Url("/picture.png"), u"Save image as",
        server.Url("/picture.png"), Hex(picture)},
       {"an image in a data address", 30, 80, kPng1x1, u"Save image as", kPng1x1, ""},
+      // The download's address is where the redirects ended, as for a page's.
+      {"an image behind a redirect", 30, 80, redirects.Url("/moved.png"), u"Save image as",
+       server.Url("/picture.png"), Hex(picture)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -436,6 +447,30 @@ TEST_F(ContextMenus, SavingThePageOrAnImageIsADownloadOfItsAddress) {
                                                : nlohmann::json(c.hex).dump();
     EXPECT_EQ(nlohmann::json(HexOfFile(Text(path))).dump(), expected);
   }
+
+  // An address the server has nothing at still starts a download, which
+  // ends at once, leaving no file.
+  const std::string missing = server.Url("/missing.png");
+  Page("document.getElementById('i').src = " + nlohmann::json(missing).dump());
+  ASSERT_TRUE(PumpUntil([&] { return Page("document.getElementById('i').complete") == "true"; }));
+  SetHeadlessPopupMenuChooser([](const std::vector<PopupMenuItem>& items, POINT) {
+    return ChooseCaption(items, u"Save image as");
+  });
+  started.clear();
+  RightClick(30, 80);
+  ASSERT_TRUE(PumpUntil([&] { return !started.empty(); })) << "no download";
+  EXPECT_EQ(started[0].uri, missing);
+  COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+  ASSERT_TRUE(PumpUntil([&] {
+    started[0].operation->get_State(&state);
+    return state != COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+  }));
+  EXPECT_EQ(state, COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED);
+  COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
+  started[0].operation->get_InterruptReason(&reason);
+  EXPECT_EQ(reason, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_BAD_CONTENT);
+  EXPECT_FALSE(std::filesystem::exists(started[0].path));
+
   // The page stayed where it was.
   EXPECT_EQ(Page("loads"), "1");
 }
