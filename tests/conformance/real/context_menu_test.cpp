@@ -410,6 +410,8 @@ TEST_F(ContextMenus, SavingThePageOrAnImageIsADownloadOfItsAddress) {
     std::u16string caption;
     std::string uri;
     std::string hex;  // empty: as the page fetches the address
+    // Other than none: the download ends interrupted so, leaving no file.
+    COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON failure = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
   };
   const Case cases[] = {
       {"the page", 500, 400, "", u"Save as", engine_->Url("/menu.html"), ""},
@@ -420,6 +422,9 @@ TEST_F(ContextMenus, SavingThePageOrAnImageIsADownloadOfItsAddress) {
       // The download's address is where the redirects ended, as for a page's.
       {"an image behind a redirect", 30, 80, redirects.Url("/moved.png"), u"Save image as",
        server.Url("/picture.png"), Hex(picture)},
+      // Nothing there still starts a download, which ends at once.
+      {"an image the server does not have", 30, 80, server.Url("/missing.png"), u"Save image as",
+       server.Url("/missing.png"), "", COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_BAD_CONTENT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -440,6 +445,14 @@ TEST_F(ContextMenus, SavingThePageOrAnImageIsADownloadOfItsAddress) {
       started[0].operation->get_State(&state);
       return state != COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
     }));
+    COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
+    started[0].operation->get_InterruptReason(&reason);
+    EXPECT_EQ(reason, c.failure);
+    if (c.failure != COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE) {
+      EXPECT_EQ(state, COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED);
+      EXPECT_FALSE(std::filesystem::exists(started[0].path));
+      continue;
+    }
     ASSERT_EQ(state, COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED);
     LPWSTR path = nullptr;
     started[0].operation->get_ResultFilePath(&path);
@@ -447,29 +460,6 @@ TEST_F(ContextMenus, SavingThePageOrAnImageIsADownloadOfItsAddress) {
                                                : nlohmann::json(c.hex).dump();
     EXPECT_EQ(nlohmann::json(HexOfFile(Text(path))).dump(), expected);
   }
-
-  // An address the server has nothing at still starts a download, which
-  // ends at once, leaving no file.
-  const std::string missing = server.Url("/missing.png");
-  Page("document.getElementById('i').src = " + nlohmann::json(missing).dump());
-  ASSERT_TRUE(PumpUntil([&] { return Page("document.getElementById('i').complete") == "true"; }));
-  SetHeadlessPopupMenuChooser([](const std::vector<PopupMenuItem>& items, POINT) {
-    return ChooseCaption(items, u"Save image as");
-  });
-  started.clear();
-  RightClick(30, 80);
-  ASSERT_TRUE(PumpUntil([&] { return !started.empty(); })) << "no download";
-  EXPECT_EQ(started[0].uri, missing);
-  COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
-  ASSERT_TRUE(PumpUntil([&] {
-    started[0].operation->get_State(&state);
-    return state != COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
-  }));
-  EXPECT_EQ(state, COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED);
-  COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
-  started[0].operation->get_InterruptReason(&reason);
-  EXPECT_EQ(reason, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_BAD_CONTENT);
-  EXPECT_FALSE(std::filesystem::exists(started[0].path));
 
   // The page stayed where it was.
   EXPECT_EQ(Page("loads"), "1");
