@@ -208,7 +208,10 @@ void DownloadOperation::Start(const std::string& resultFilePath, bool cancel) {
     Cancel();
     return;
   }
-  if (refusal_ != COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE) return Interrupt(refusal_);
+  if (refusal_ != COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE) {
+    resultFilePath_ = resultFilePath;  // where it would have gone
+    return Interrupt(refusal_);
+  }
   // Never over a file that is there, whoever named it.
   const std::size_t slash = resultFilePath.find_last_of('/');
   resultFilePath_ = UniquePathIn(resultFilePath.substr(0, slash + 1), resultFilePath.substr(slash + 1));

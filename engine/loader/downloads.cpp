@@ -363,7 +363,7 @@ void Downloads::EvaluateInWorld(const std::string& script, std::function<void(co
                        {"contextId", world.result.value("executionContextId", 0)},
                        {"awaitPromise", true},
                        {"returnByValue", true},
-                       {"userGesture", true}},  // saving is the user's choice
+                       {"userGesture", true}},  // the person asked for it: a download may start
                       done);
       }));
 }
