@@ -297,9 +297,8 @@ void ContextMenu::OnReported(const nlohmann::json& params) {
   }));
 }
 
-ComPtr<ContextMenuItemCollection> ContextMenu::DefaultItems(const ContextMenuTargetFields& target, bool canGoBack,
-                                                            bool canGoForward, bool canPaste, bool devTools, bool loop,
-                                                            bool controls) {
+ComPtr<ContextMenuItemCollection> ContextMenu::DefaultItems(const ContextMenuTargetFields& target, const Abilities& can,
+                                                            bool loop, bool controls) {
   Builder menu;
   const bool link = !target.linkUri.empty();
   const bool selection = !target.selectionText.empty();
@@ -308,12 +307,12 @@ ComPtr<ContextMenuItemCollection> ContextMenu::DefaultItems(const ContextMenuTar
   const bool image = target.kind == COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_IMAGE;
   if (link) {
     menu.Add(kOpenLink, IsWebAddress(target.linkUri));
-    menu.Add(kSaveLink, false);
+    menu.Add(kSaveLink, can.saveLink);
     menu.Add(kCopyLink, true);
     menu.Separator();
   }
   if (image) {
-    menu.Add(kSaveImage, false);
+    menu.Add(kSaveImage, can.saveSource);
     menu.Add(kCopyImage, false);
     menu.Add(kCopyImageLink, !target.sourceUri.empty());
     menu.Separator();
@@ -322,41 +321,49 @@ ComPtr<ContextMenuItemCollection> ContextMenu::DefaultItems(const ContextMenuTar
     menu.Add(kLoop, true, loop);
     menu.Add(kControls, true, controls);
     menu.Separator();
-    menu.Add(kSaveMedia, false);
+    menu.Add(kSaveMedia, can.saveSource);
     menu.Separator();
   }
   if (target.editable) {
     menu.Add(kCut, selection);
     menu.Add(kCopy, selection);
-    menu.Add(kPaste, canPaste);
+    menu.Add(kPaste, can.canPaste);
     menu.Separator();
     menu.Add(kSelectAll, true);
     menu.Separator();
   } else if (selection) {
     menu.Add(kCopy, true);
     menu.Separator();
-    menu.Add(kPrint, false);
+    menu.Add(kPrint, can.print);
     menu.Separator();
   } else if (!link && !image && !media) {
-    menu.Add(kBack, canGoBack);
-    menu.Add(kForward, canGoForward);
+    menu.Add(kBack, can.canGoBack);
+    menu.Add(kForward, can.canGoForward);
     menu.Add(kReload, true);
     menu.Separator();
-    menu.Add(kSaveAs, false);
-    menu.Add(kPrint, false);
+    menu.Add(kSaveAs, can.savePage);
+    menu.Add(kPrint, can.print);
     menu.Separator();
   }
-  // The developer tools come with later work: shown where they are
-  // enabled, not yet usable.
-  if (devTools) menu.Add(kInspect, false);
+  // Offered while the developer tools are enabled; usable where the
+  // browser has a window to open them in.
+  if (can.devTools) menu.Add(kInspect, can.inspect);
   return menu.Done();
 }
 
 void ContextMenu::Raise(const Request& request, bool canPaste) {
   const auto flag = [](const std::function<bool()>& ask) { return ask && ask(); };
-  ComPtr<ContextMenuItemCollection> items =
-      DefaultItems(request.target, flag(view_.canGoBack), flag(view_.canGoForward), canPaste,
-                   flag(view_.devToolsEnabled), request.loop, request.controls);
+  Abilities can;
+  can.canGoBack = flag(view_.canGoBack);
+  can.canGoForward = flag(view_.canGoForward);
+  can.canPaste = canPaste;
+  can.devTools = flag(view_.devToolsEnabled);
+  can.inspect = can.devTools && flag(view_.canInspect);
+  can.print = flag(view_.canPrint);
+  can.savePage = CanSave(request.target.pageUri);
+  can.saveLink = CanSave(request.target.linkUri);
+  can.saveSource = CanSave(request.target.sourceUri);
+  ComPtr<ContextMenuItemCollection> items = DefaultItems(request.target, can, request.loop, request.controls);
   ComPtr<ContextMenuRequestedArgs> args(new ContextMenuRequestedArgs(
       items, ComPtr<ContextMenuTarget>(new ContextMenuTarget(request.target)), request.location,
       lifetime_.Guard([this, request](ContextMenuRequestedArgs& settled) { Settled(request, settled); })));
@@ -425,6 +432,21 @@ void ContextMenu::RunDefault(const Request& request, INT commandId) {
       return SetClipboardText(runtime::FromUtf8(request.target.linkUri));
     case kCommandCopyImageLocation:
       return SetClipboardText(runtime::FromUtf8(request.target.sourceUri));
+    case kCommandSaveAs:
+      return Save(request.target.pageUri);
+    case kCommandSaveLinkAs:
+      return Save(request.target.linkUri);
+    case kCommandSaveImageAs:
+    case kCommandSaveMediaAs:
+      return Save(request.target.sourceUri);
+    case kCommandPrint:
+      // A host may enable an item the engine left disabled: it still does
+      // only what can work.
+      if (view_.canPrint && view_.canPrint() && view_.print) view_.print();
+      return;
+    case kCommandInspect:
+      if (view_.canInspect && view_.canInspect() && view_.inspect) view_.inspect();
+      return;
     case kCommandLoop:
       return InWorld(request.context, "loop");
     case kCommandShowAllControls:
@@ -432,6 +454,14 @@ void ContextMenu::RunDefault(const Request& request, INT commandId) {
     default:
       return;  // the disabled ones never get here
   }
+}
+
+bool ContextMenu::CanSave(const std::string& url) const {
+  return !url.empty() && view_.canSave && view_.canSave(url);
+}
+
+void ContextMenu::Save(const std::string& url) {
+  if (CanSave(url) && view_.save) view_.save(url);
 }
 
 void ContextMenu::Keys(int key, const char* name, const char* code) {

@@ -12,9 +12,12 @@
 // Unless the host handled the request, the menu, as the host left its
 // collection, is shown through the runtime's popup menu (a GTK menu on a
 // display) at the click; a picked default item carries out its command,
-// a picked custom item raises its CustomItemSelected. Items whose path the
-// engine does not have (saving, printing, inspecting) stay in the menu,
-// disabled. With the default menus switched off nothing is raised or shown.
+// a picked custom item raises its CustomItemSelected. Saving goes through
+// the page's downloads, printing through the system's print dialog, and
+// inspecting opens the developer tools' window; where one cannot work (no
+// display for the dialog, no window of the browser's for the tools, an
+// address that cannot be saved) its item stays in the menu, disabled. With
+// the default menus switched off nothing is raised or shown.
 
 #include <functional>
 #include <map>
@@ -69,6 +72,24 @@ class ContextMenu {
     std::function<void(const std::string& url)> openWindow;
     // The view's window, where the menu is shown; 0: none.
     std::function<HWND()> window;
+    // Saves what the address names as a download.
+    std::function<bool(const std::string& url)> canSave;
+    std::function<void(const std::string& url)> save;
+    // The print dialog for the page.
+    std::function<bool()> canPrint;
+    std::function<void()> print;
+    // The developer tools' window for the page.
+    std::function<bool()> canInspect;
+    std::function<void()> inspect;
+  };
+
+  // What the default items can do here.
+  struct Abilities {
+    bool canGoBack = false, canGoForward = false, canPaste = false;
+    bool devTools = false;  // "inspect" is offered
+    bool inspect = false;   // and can open them
+    bool print = false;
+    bool savePage = false, saveLink = false, saveSource = false;
   };
 
   // `owner` (the web view) is held while a menu is up.
@@ -81,8 +102,7 @@ class ContextMenu {
   void NoteInput(const std::string& method, const nlohmann::json& params);
 
   // The default items for `target`, in the engine's order.
-  static ComPtr<ContextMenuItemCollection> DefaultItems(const ContextMenuTargetFields& target, bool canGoBack,
-                                                        bool canGoForward, bool canPaste, bool devTools,
+  static ComPtr<ContextMenuItemCollection> DefaultItems(const ContextMenuTargetFields& target, const Abilities& can,
                                                         bool loop, bool controls);
 
  private:
@@ -99,6 +119,8 @@ class ContextMenu {
   void Show(const Request& request, ComPtr<ContextMenuItemCollection> items);
   void Run(const Request& request, ContextMenuItemCollection& items, INT commandId);
   void RunDefault(const Request& request, INT commandId);
+  bool CanSave(const std::string& url) const;
+  void Save(const std::string& url);
   void Keys(int key, const char* name, const char* code);
   void InWorld(int context, const std::string& action);
 

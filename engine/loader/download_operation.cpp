@@ -143,6 +143,14 @@ ComPtr<DownloadOperation> DownloadOperation::MadeByBrowser(PageSession& session,
   return operation;
 }
 
+ComPtr<DownloadOperation> DownloadOperation::Refused(PageSession& session, Source source, std::string resultFilePath,
+                                                    COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason) {
+  ComPtr<DownloadOperation> operation(
+      new DownloadOperation(session, std::move(source), std::string(), nullptr, std::move(resultFilePath)));
+  operation->refusal_ = reason;
+  return operation;
+}
+
 DownloadOperation::~DownloadOperation() {
   lifetime_.End();
   CloseFile();
@@ -199,6 +207,10 @@ void DownloadOperation::Start(const std::string& resultFilePath, bool cancel) {
   if (cancel) {
     Cancel();
     return;
+  }
+  if (refusal_ != COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE) {
+    resultFilePath_ = resultFilePath;  // where it would have gone
+    return Interrupt(refusal_);
   }
   // Never over a file that is there, whoever named it.
   const std::size_t slash = resultFilePath.find_last_of('/');

@@ -60,6 +60,10 @@ class DownloadOperation final : public runtime::ComObject<ICoreWebView2DownloadO
   // data address) into `browserFile`, followed through its events.
   static ComPtr<DownloadOperation> MadeByBrowser(PageSession& session, Source source, std::string guid,
                                                  std::string browserFile, std::string resultFilePath);
+  // A download whose server gave nothing to save: it is interrupted for
+  // `reason` as soon as it starts, leaving no file.
+  static ComPtr<DownloadOperation> Refused(PageSession& session, Source source, std::string resultFilePath,
+                                           COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason);
   const std::string& guid() const { return guid_; }
   // Browser.downloadProgress: `state` is the protocol's ("inProgress",
   // "completed", "canceled").
@@ -145,6 +149,7 @@ class DownloadOperation final : public runtime::ComObject<ICoreWebView2DownloadO
   std::string guid_;         // the browser's, for a download it writes itself
   std::string browserFile_;  // where it writes it
   bool browserDone_ = false;
+  COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON refusal_ = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
   int file_ = -1;
   bool started_ = false;
   bool paused_ = false;

@@ -22,6 +22,8 @@ namespace {
 // the request stage sends them on to the download's own address.
 constexpr const char* kRangeAddress = "https://vuv-engine-download.invalid/";
 constexpr const char* kRangeWorld = "__vuvEngineDownloads";
+// Addresses saved on request go out as a fetch of this address and a number.
+constexpr const char* kSaveAddress = "https://vuv-engine-download.invalid/save/";
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -120,6 +122,55 @@ bool IsLocalAddress(const std::string& url) {
          (a == 169 && b == 254);
 }
 
+bool HasScheme(const std::string& url, std::string_view scheme) {
+  return url.size() > scheme.size() && Lower(url.substr(0, scheme.size())) == scheme;
+}
+
+// The browser saves these itself, from the page's own origin.
+bool SavedByBrowser(const std::string& url) { return HasScheme(url, "data:") || HasScheme(url, "blob:"); }
+
+// A fetch from the engine's world that settles either way. Not "no-cors":
+// the engine would see an opaque response without headers.
+std::string FetchScript(const std::string& address) {
+  return "fetch(" + nlohmann::json(address).dump() +
+         ", {cache: 'no-store', credentials: 'include'}).then(() => true, () => false)";
+}
+
+// `location` (a redirect's) as an absolute address against `base`; the
+// browser tidies its dots when it sends it.
+std::string Resolved(const std::string& base, const std::string& location) {
+  if (location.empty()) return {};
+  const std::size_t colon = location.find(':');
+  if (colon != std::string::npos && colon < location.find_first_of("/?#")) return location;
+  const std::size_t scheme = base.find("://");
+  if (scheme == std::string::npos) return {};
+  if (location.rfind("//", 0) == 0) return base.substr(0, scheme + 1) + location;
+  const std::size_t pathStart = base.find_first_of("/?#", scheme + 3);
+  const std::string origin = base.substr(0, pathStart);
+  std::string path = pathStart == std::string::npos ? "/" : base.substr(pathStart);
+  path = path.substr(0, path.find_first_of("?#"));
+  if (path.empty()) path = "/";
+  if (location.front() == '/') return origin + location;
+  if (location.front() == '?' || location.front() == '#') return origin + path + location;
+  return origin + path.substr(0, path.rfind('/') + 1) + location;
+}
+
+// Why a download of a response with this (not 2xx) status ends.
+COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON ReasonForStatus(int status) {
+  switch (status) {
+    case 401:
+      return COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_UNAUTHORIZED;
+    case 403:
+      return COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_FORBIDDEN;
+    case 404:
+    case 410:
+      return COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_BAD_CONTENT;
+    default:
+      return status >= 300 && status < 400 ? COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_UNEXPECTED_RESPONSE
+                                           : COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_FAILED;
+  }
+}
+
 bool ResponseStage(const PausedRequest& request) {
   return request.params().contains("responseStatusCode") || request.params().contains("responseErrorReason");
 }
@@ -191,6 +242,7 @@ bool Downloads::IsDownload(int status, const Json& headers) {
 void Downloads::OnRequestPaused(const std::shared_ptr<PausedRequest>& request) {
   const std::string& url = request->url();
   if (!ResponseStage(*request)) {
+    if (url.rfind(kSaveAddress, 0) == 0) return OnSaveRequest(*request, url.substr(std::string(kSaveAddress).size()));
     if (url.rfind(kRangeAddress, 0) == 0) OnRangeRequest(*request, url.substr(std::string(kRangeAddress).size()));
     return;
   }
@@ -201,19 +253,25 @@ void Downloads::OnRequestPaused(const std::shared_ptr<PausedRequest>& request) {
     if (operation) return OnRangeResponse(request, headers, std::move(operation));
     return request->Fail("Aborted");
   }
+  if (auto found = saveRequests_.find(request->requestId()); found != saveRequests_.end()) {
+    const std::string saveId = found->second;
+    saveRequests_.erase(found);
+    return OnSaveResponse(request, headers, saveId);
+  }
   // Only documents come here; every response stage is answered here, as no
   // other stage expects one.
   if (!request->isDocument() || request->params().contains("responseErrorReason") ||
       !IsDownload(request->params().value("responseStatusCode", 0), headers)) {
     return request->Continue();
   }
-  OnDocumentResponse(request, headers);
+  OnDocumentResponse(request, headers, request->url());
 }
 
-void Downloads::OnDocumentResponse(const std::shared_ptr<PausedRequest>& request, const Json& headers) {
+void Downloads::OnDocumentResponse(const std::shared_ptr<PausedRequest>& request, const Json& headers,
+                                   std::string url) {
   request->Hold();
   DownloadOperation::Source source;
-  source.url = request->url();
+  source.url = std::move(url);
   source.mimeType = MimeTypeOf(headers);
   source.contentDisposition = headers.value("content-disposition", std::string());
   const std::string encoding = Lower(headers.value("content-encoding", std::string("identity")));
@@ -289,24 +347,110 @@ void Downloads::FetchRange(DownloadOperation& operation, std::int64_t offset) {
     rangesAsked_.erase(asked);
     if (DownloadOperation* op = Find(id)) ComPtr<DownloadOperation>(op)->RangeFailed();
   });
+  // Settles once the engine answered the request; one that never reached
+  // the engine (a page that went away) fails the resume.
+  EvaluateInWorld(FetchScript(address), failed);
+}
+
+void Downloads::EvaluateInWorld(const std::string& script, std::function<void(const PageSession::Response&)> done) {
   session_.Send(
       "Page.createIsolatedWorld",
       {{"frameId", session_.targetId()}, {"worldName", kRangeWorld}, {"grantUniveralAccess", true}},
-      lifetime_.Guard([this, address, failed](const PageSession::Response& world) {
-        if (!world.ok()) return failed(world);
-        // Settles once the engine answered the request; one that never
-        // reached the engine (a page that went away) fails the resume. Not
-        // "no-cors": the engine would see an opaque response without headers.
-        const std::string script = "fetch(" + Json(address).dump() +
-                                   ", {cache: 'no-store', credentials: 'include'})"
-                                   ".then(() => true, () => false)";
+      lifetime_.Guard([this, script, done = std::move(done)](const PageSession::Response& world) {
+        if (!world.ok()) return done(world);
         session_.Send("Runtime.evaluate",
                       {{"expression", script},
                        {"contextId", world.result.value("executionContextId", 0)},
                        {"awaitPromise", true},
-                       {"returnByValue", true}},
-                      failed);
+                       {"returnByValue", true},
+                       {"userGesture", true}},  // the person asked for it: a download may start
+                      done);
       }));
+}
+
+bool Downloads::CanSave(const std::string& url) {
+  return HasScheme(url, "http://") || HasScheme(url, "https://") || SavedByBrowser(url);
+}
+
+bool Downloads::Save(const std::string& url) {
+  if (!CanSave(url) || session_.closed()) return false;
+  if (SavedByBrowser(url)) {
+    // As a link with a download attribute: the browser writes it and tells
+    // of it (OnWillBegin).
+    const std::string script = "(() => { const link = document.createElement('a'); link.href = " + Json(url).dump() +
+                               "; link.download = ''; link.click(); return true; })()";
+    EvaluateInWorld(script, [](const PageSession::Response&) {});
+    return true;
+  }
+  FetchToSave(url, 0);
+  return true;
+}
+
+void Downloads::FetchToSave(const std::string& url, int redirects) {
+  const std::string id = std::to_string(++saves_);
+  savesAsked_[id] = SaveAsked{url, redirects};
+  // The fetch settles once its response was dealt with; one that never got
+  // that far (refused before it reached the network) failed.
+  EvaluateInWorld(FetchScript(kSaveAddress + id), lifetime_.Guard([this, id](const PageSession::Response&) {
+                    const auto asked = savesAsked_.find(id);
+                    if (asked == savesAsked_.end()) return;
+                    const std::string address = asked->second.url;
+                    savesAsked_.erase(asked);
+                    std::erase_if(saveRequests_, [&](const auto& entry) { return entry.second == id; });
+                    Refuse(address, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED);
+                  }));
+}
+
+void Downloads::OnSaveResponse(const std::shared_ptr<PausedRequest>& request, const Json& headers,
+                               const std::string& saveId) {
+  const auto asked = savesAsked_.find(saveId);
+  if (asked == savesAsked_.end()) return request->Fail("Aborted");
+  const SaveAsked saved = asked->second;
+  const std::string& url = saved.url;
+  savesAsked_.erase(asked);
+  const int status = request->params().value("responseStatusCode", 0);
+  if (request->params().contains("responseErrorReason")) {
+    request->Continue();
+    return Refuse(url, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED);
+  }
+  if (status >= 200 && status < 300 && status != 204 && status != 205) {
+    return OnDocumentResponse(request, headers, url);
+  }
+  request->Fail("Aborted");
+  // Followed as a save of its own, so that its response comes here too.
+  constexpr int kMostRedirects = 20;
+  const std::string next = status >= 300 && status < 400 ? Resolved(url, headers.value("location", std::string()))
+                                                         : std::string();
+  if (!next.empty() && (HasScheme(next, "http://") || HasScheme(next, "https://")) &&
+      saved.redirects < kMostRedirects) {
+    return FetchToSave(next, saved.redirects + 1);
+  }
+  // The server's answer is not the thing: nothing is saved, as the browser
+  // would not save an error page for it.
+  Refuse(url, ReasonForStatus(status));
+}
+
+void Downloads::Refuse(const std::string& url, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason) {
+  if (session_.closed()) return;
+  DownloadOperation::Source source;
+  source.url = url;
+  const std::string proposed = UniquePathIn(DefaultDownloadsFolder(), SanitizeFileName(FileNameFromUrl(url)));
+  Begin(DownloadOperation::Refused(session_, std::move(source), proposed, reason));
+}
+
+void Downloads::OnSaveRequest(PausedRequest& request, const std::string& saveId) {
+  const auto asked = savesAsked_.find(saveId);
+  if (asked == savesAsked_.end()) return request.Fail("BlockedByClient");
+  saveRequests_[request.requestId()] = saveId;
+  request.continuation()["url"] = asked->second.url;
+  Json headers = Json::array();
+  const Json sent = request.request().value("headers", Json::object());
+  for (const auto& [name, value] : sent.items()) {
+    if (Lower(name) != "origin") headers.push_back({{"name", name}, {"value", value}});
+  }
+  request.continuation()["headers"] = std::move(headers);
+  request.continuation()["interceptResponse"] = true;
+  request.Continue();
 }
 
 void Downloads::OnRangeRequest(PausedRequest& request, const std::string& operationId) {

@@ -24,7 +24,14 @@
 // request: an isolated world of the page fetches a reserved address, which
 // the request stage turns into the download's own address with a Range
 // header, and whose response goes back to the operation.
+//
+// Saving an address the page shows (its context menu's "save as" items)
+// takes the same path: an http address is fetched again from that world
+// through a reserved address, and its response becomes a download as a
+// document's would; a data or blob address is saved by the browser, as a
+// link with a download attribute is.
 
+#include <functional>
 #include <map>
 #include <set>
 #include <memory>
@@ -52,12 +59,27 @@ class Downloads {
   // names) is saved rather than shown.
   static bool IsDownload(int status, const nlohmann::json& headers);
 
+  // Whether Save can save what the address names.
+  static bool CanSave(const std::string& url);
+  // Saves what `url` names as a download: DownloadStarting comes with that
+  // address, and the file lands as any download's. False when it cannot.
+  bool Save(const std::string& url);
+
  private:
   using Json = nlohmann::json;
   void OnRequestPaused(const std::shared_ptr<PausedRequest>& request);
   void OnWillBegin(const Json& params);
   void OnProgress(const Json& params);
-  void OnDocumentResponse(const std::shared_ptr<PausedRequest>& request, const Json& headers);
+  void OnDocumentResponse(const std::shared_ptr<PausedRequest>& request, const Json& headers, std::string url);
+  void FetchToSave(const std::string& url, int redirects);
+  void OnSaveRequest(PausedRequest& request, const std::string& saveId);
+  void OnSaveResponse(const std::shared_ptr<PausedRequest>& request, const Json& headers, const std::string& saveId);
+  // A save that got nothing to write still raises DownloadStarting, and ends
+  // interrupted for `reason`.
+  void Refuse(const std::string& url, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason);
+  // Runs `script` in an isolated world of the top document; `done` has its
+  // answer, or the failure to make the world.
+  void EvaluateInWorld(const std::string& script, std::function<void(const PageSession::Response&)> done);
   void OnRangeRequest(PausedRequest& request, const std::string& operationId);
   void OnRangeResponse(const std::shared_ptr<PausedRequest>& request, const Json& headers,
                        ComPtr<DownloadOperation> operation);
@@ -75,6 +97,13 @@ class Downloads {
   std::set<std::string> frames_;  // the page's frames below its top one
   std::vector<PageSession::Registration> registrations_;
   std::map<std::string, std::string> rangeRequests_;   // request id -> operation id, until its response
+  int saves_ = 0;
+  struct SaveAsked {
+    std::string url;
+    int redirects = 0;  // followed so far
+  };
+  std::map<std::string, SaveAsked> savesAsked_;      // save id -> what it fetches, until its response
+  std::map<std::string, std::string> saveRequests_;  // request id -> save id, until its response
   Lifetime lifetime_;
 };
 

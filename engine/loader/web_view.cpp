@@ -11,6 +11,7 @@
 #include "engine/loader/settings.h"
 #include "engine/loader/web_resource_request.h"
 #include "runtime/window/messages.h"
+#include "runtime/window/print_dialog.h"
 
 namespace engine::loader {
 
@@ -193,6 +194,12 @@ ContextMenu::View WebView::MenuView() {
   view.input = [this](const std::string& method, Json params) { input_.Dispatch(method, std::move(params)); };
   view.openWindow = [this](const std::string& url) { newWindows_.Request(url, true); };
   view.window = [this] { return menuOwner_; };
+  view.canSave = [](const std::string& url) { return Downloads::CanSave(url); };
+  view.save = [this](const std::string& url) { downloads_.Save(url); };
+  view.canPrint = [] { return runtime::PrintDialogAvailable(); };
+  view.print = [this] { ShowPrintUI(COREWEBVIEW2_PRINT_DIALOG_KIND_BROWSER); };
+  view.canInspect = [this] { return emulation_.values().devToolsEnabled && nativeWindow_ != 0; };
+  view.inspect = [this] { OpenDevToolsWindow(); };
   return view;
 }
 

@@ -1,7 +1,8 @@
 // The page's context menu on a display: a person's right click through the
 // X server opens the engine's menu as a window of its own with the default
 // items' labels; picking "Reload" with the keys reloads the page, Escape
-// closes the menu, and no menu of the browser's own ever comes up.
+// closes the menu, and no menu of the browser's own ever comes up; picking
+// "Print" opens the system's print dialog for the page.
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <gtk/gtk.h>
 // Last: Xlib's macros would spoil the names above.
 #include "tests/display/x_windows.h"
+#include "tests/display/dialog_closer.h"
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -109,19 +111,26 @@ guint WatchMenuLabels(std::vector<std::string>* labels) {
       labels);
 }
 
-class ContextMenuOnADisplay : public EngineView {};
+class ContextMenuOnADisplay : public EngineView {
+ protected:
+  // Shows a page titled `title` that counts its loads, once it has painted.
+  void ShowPage(const std::string& title) {
+    site_.Page("/page.html",
+               "<title>" + title + "</title><body style=\"margin:0;height:100vh;background:#20a040\"><p>page</p>"
+               "<script>window.loads = Number(sessionStorage.loads || 0) + 1; sessionStorage.loads = loads;</script>"
+               "</body>");
+    GdkWindow* top = ShownTopLevel(host_);
+    ASSERT_NE(top, nullptr);
+    ASSERT_TRUE(WaitLong([top] { return XIsViewable(GDK_WINDOW_XID(top)); }));
+    ASSERT_TRUE(Navigate(site_.Url("/page.html")));
+    // Clicked once it shows: the browser drops input before a page's first paint.
+    ASSERT_TRUE(WaitLong([&] { return Eval(u"performance.getEntriesByType('paint').length > 0") == "true"; }));
+  }
+};
 
 TEST_F(ContextMenuOnADisplay, ARightClickShowsTheMenuWhoseItemsWork) {
-  site_.Page("/page.html",
-             "<title>Page</title><body style=\"margin:0;height:100vh;background:#20a040\"><p>page</p>"
-             "<script>window.loads = Number(sessionStorage.loads || 0) + 1; sessionStorage.loads = loads;</script>"
-             "</body>");
-  GdkWindow* top = ShownTopLevel(host_);
-  ASSERT_NE(top, nullptr);
-  ASSERT_TRUE(WaitLong([top] { return XIsViewable(GDK_WINDOW_XID(top)); }));
-  ASSERT_TRUE(Navigate(site_.Url("/page.html")));
-  // Clicked once it shows: the browser drops input before a page's first paint.
-  ASSERT_TRUE(WaitLong([&] { return Eval(u"performance.getEntriesByType('paint').length > 0") == "true"; }));
+  ShowPage("Page");
+  if (HasFatalFailure()) return;
   int requests = 0;
   EventRegistrationToken token;
   ASSERT_EQ(webView_.As<ICoreWebView2_11>()->add_ContextMenuRequested(
@@ -156,6 +165,21 @@ TEST_F(ContextMenuOnADisplay, ARightClickShowsTheMenuWhoseItemsWork) {
   EXPECT_EQ(shown.get(), 1);
   EXPECT_TRUE(WaitLong([&] { return Eval(u"window.loads") == "2"; })) << "the page was not reloaded";
   EXPECT_EQ(requests, 2);
+}
+
+// With a display the print dialog can show, so "Print" is enabled.
+TEST_F(ContextMenuOnADisplay, PickingPrintOpensThePrintDialog) {
+  ShowPage("Print me");
+  if (HasFatalFailure()) return;
+  POINT at{200, 150};
+  ClientToScreen(View(), &at);
+  const DialogCloser person("Print me", XK_Escape);
+  // Reload, then Save as, then Print.
+  std::future<int> shown = RightClickThenPress(at, {XK_Down, XK_Down, XK_Down, XK_Return});
+  ASSERT_TRUE(WaitLong([&] { return shown.wait_for(0ms) == std::future_status::ready; }));
+  EXPECT_EQ(shown.get(), 1);
+  EXPECT_TRUE(WaitLong([&] { return person.gone(); })) << (person.seen() ? "the dialog stayed" : "no print dialog");
+  EXPECT_EQ(Eval(u"loads"), "1");
 }
 
 }  // namespace

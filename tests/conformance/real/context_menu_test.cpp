@@ -3,8 +3,13 @@
 // for it; the host's answers (a custom item, a chosen command, handled)
 // take effect; a page that cancels the event, or default menus switched
 // off, raise nothing. Headless, the runtime's popup is answered in a
-// person's place.
+// person's place. Saving goes through the page's downloads; printing and
+// inspecting have no window to open headless, so their items are disabled.
 
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +18,9 @@
 #include "runtime/window/window_backend.h"
 #include "tests/conformance/cases/engine_fixture.h"
 #include "tests/conformance/real/page_script.h"
+#include "tests/support/download_server/download_server.h"
+#include "tests/support/local_site/local_site.h"
+#include "tests/support/temp_folder.h"
 
 namespace conformance {
 namespace {
@@ -169,11 +177,11 @@ TEST_F(ContextMenus, EachTargetGetsItsKindAndDefaultItems) {
   };
   const Case cases[] = {
       {"page", 500, 400, "", COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_PAGE, false,
-       {"!back", "!forward", "reload", "separator", "!saveAs", "!print", "separator", "!inspectElement"}},
+       {"!back", "!forward", "reload", "separator", "saveAs", "!print", "separator", "!inspectElement"}},
       {"link", 20, 15, "", COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_PAGE, false,
-       {"openLinkInNewWindow", "!saveLinkAs", "copyLinkLocation", "separator", "!inspectElement"}},
+       {"openLinkInNewWindow", "saveLinkAs", "copyLinkLocation", "separator", "!inspectElement"}},
       {"image", 30, 80, "", COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_IMAGE, false,
-       {"!saveImageAs", "!copyImage", "copyImageLocation", "separator", "!inspectElement"}},
+       {"saveImageAs", "!copyImage", "copyImageLocation", "separator", "!inspectElement"}},
       {"selected text", 30, 128, "getSelection().selectAllChildren(document.getElementById('t'))",
        COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_SELECTED_TEXT, false,
        {"copy", "separator", "!print", "separator", "!inspectElement"}},
@@ -333,6 +341,146 @@ TEST_F(ContextMenus, APageWithoutScriptsStillGetsTheEnginesMenu) {
   RightClick(500, 400);
   ASSERT_TRUE(PumpUntil([&] { return !seen_.empty(); })) << "no request";
   EXPECT_EQ(seen_[0].names.front(), "!back");
+}
+
+// Bytes as lower-case hex.
+std::string Hex(const std::string& bytes) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (const unsigned char c : bytes) {
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  return hex;
+}
+
+std::string HexOfFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return Hex(bytes.str());
+}
+
+// What the address serves, as the page fetches it, in lower-case hex (JSON).
+std::string HexFetchScript(const std::string& url) {
+  return "fetch(" + nlohmann::json(url).dump() +
+         ").then(r => r.arrayBuffer()).then(b => Array.from(new Uint8Array(b), x => x.toString(16).padStart(2, "
+         "'0')).join(''))";
+}
+
+TEST_F(ContextMenus, SavingThePageOrAnImageIsADownloadOfItsAddress) {
+  test_support::DownloadServer server;
+  const std::string picture = test_support::DownloadServer::Pattern(300 * 1024);
+  server.Serve("/picture.png", {.body = picture, .contentType = "image/png"});
+  const test_support::LocalSite redirects([&](httplib::Server& site) {
+    site.Get("/moved.png", [&](const httplib::Request&, httplib::Response& response) {
+      response.set_redirect(server.Url("/picture.png"));
+    });
+  });
+  TempFolder folder("vuv-menu-saves-");
+  ASSERT_FALSE(folder.path().empty());
+  struct Started {
+    std::string uri, path;
+    ComPtr<ICoreWebView2DownloadOperation> operation;
+  };
+  std::vector<Started> started;
+  int saves = 0;
+  EventRegistrationToken token;
+  ASSERT_EQ(webView_.As<ICoreWebView2_4>()->add_DownloadStarting(
+                MakeHandler<ICoreWebView2DownloadStartingEventHandler>(
+                    [&](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+                      Started one;
+                      args->get_DownloadOperation(one.operation.ReleaseAndGetAddressOf());
+                      LPWSTR uri = nullptr;
+                      one.operation->get_Uri(&uri);
+                      one.uri = Text(uri);
+                      one.path = folder / ("saved" + std::to_string(++saves));
+                      EXPECT_EQ(args->put_ResultFilePath(runtime::FromUtf8(one.path).c_str()), S_OK);
+                      args->put_Handled(TRUE);
+                      started.push_back(std::move(one));
+                    })
+                    .Get(),
+                &token),
+            S_OK);
+
+  struct Case {
+    const char* what;
+    int x, y;
+    std::string image;  // the image's source first, if any
+    std::u16string caption;
+    std::string uri;
+    std::string hex;  // empty: as the page fetches the address
+    // Other than none: the download ends interrupted so, leaving no file.
+    COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON failure = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
+  };
+  const Case cases[] = {
+      {"the page", 500, 400, "", u"Save as", engine_->Url("/menu.html"), ""},
+      {"a link's page", 20, 15, "", u"Save link as", engine_->Url("/target.html"), ""},
+      {"an image from another server", 30, 80, server.Url("/picture.png"), u"Save image as",
+       server.Url("/picture.png"), Hex(picture)},
+      {"an image in a data address", 30, 80, kPng1x1, u"Save image as", kPng1x1, ""},
+      // The download's address is where the redirects ended, as for a page's.
+      {"an image behind a redirect", 30, 80, redirects.Url("/moved.png"), u"Save image as",
+       server.Url("/picture.png"), Hex(picture)},
+      // Nothing there still starts a download, which ends at once.
+      {"an image the server does not have", 30, 80, server.Url("/missing.png"), u"Save image as",
+       server.Url("/missing.png"), "", COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_BAD_CONTENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.image.empty()) {
+      Page("document.getElementById('i').src = " + nlohmann::json(c.image).dump());
+      ASSERT_TRUE(PumpUntil([&] { return Page("document.getElementById('i').complete") == "true"; }));
+    }
+    SetHeadlessPopupMenuChooser([&](const std::vector<PopupMenuItem>& items, POINT) {
+      return ChooseCaption(items, c.caption);
+    });
+    started.clear();
+    RightClick(c.x, c.y);
+    ASSERT_TRUE(PumpUntil([&] { return !started.empty(); })) << "no download";
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].uri, c.uri);
+    COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+    ASSERT_TRUE(PumpUntil([&] {
+      started[0].operation->get_State(&state);
+      return state != COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+    }));
+    COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
+    started[0].operation->get_InterruptReason(&reason);
+    EXPECT_EQ(reason, c.failure);
+    if (c.failure != COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE) {
+      EXPECT_EQ(state, COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED);
+      EXPECT_FALSE(std::filesystem::exists(started[0].path));
+      continue;
+    }
+    ASSERT_EQ(state, COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED);
+    LPWSTR path = nullptr;
+    started[0].operation->get_ResultFilePath(&path);
+    const std::string expected = c.hex.empty() ? Settle(webView_.Get(), HexFetchScript(c.uri))
+                                               : nlohmann::json(c.hex).dump();
+    EXPECT_EQ(nlohmann::json(HexOfFile(Text(path))).dump(), expected);
+  }
+
+  // The page stayed where it was.
+  EXPECT_EQ(Page("loads"), "1");
+}
+
+TEST_F(ContextMenus, InspectIsOfferedOnlyWithTheDeveloperToolsAndPrintNeedsADisplay) {
+  ComPtr<ICoreWebView2Settings> settings;
+  ASSERT_EQ(webView_->get_Settings(settings.ReleaseAndGetAddressOf()), S_OK);
+  for (const bool devTools : {true, false}) {
+    SCOPED_TRACE(devTools ? "developer tools on" : "developer tools off");
+    ASSERT_EQ(settings->put_AreDevToolsEnabled(devTools), S_OK);
+    seen_.clear();
+    RightClick(500, 400);
+    ASSERT_TRUE(PumpUntil([&] { return !seen_.empty(); })) << "no request";
+    // Headless there is neither a print dialog nor a window for the tools.
+    const std::vector<std::string> expected =
+        devTools ? std::vector<std::string>{"!back", "!forward", "reload", "separator", "saveAs", "!print",
+                                            "separator", "!inspectElement"}
+                 : std::vector<std::string>{"!back", "!forward", "reload", "separator", "saveAs", "!print"};
+    EXPECT_EQ(seen_[0].names, expected);
+  }
 }
 
 }  // namespace
