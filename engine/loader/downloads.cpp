@@ -1,10 +1,12 @@
 #include "engine/loader/downloads.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <string_view>
 #include <cstdlib>
@@ -74,28 +76,18 @@ bool Shown(const std::string& type) {
   return std::any_of(std::begin(kShown), std::end(kShown), [&](const char* t) { return type == t; });
 }
 
-// Where the browser writes the downloads it makes itself, one private folder
-// for the process (the browser has one such folder for all its pages); each
-// file leaves it when its download ends.
-class BrowserDownloadFolder {
- public:
-  BrowserDownloadFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string pattern = std::string(runtime && *runtime == '/' ? runtime : "/tmp") + "/vuv-downloads-XXXXXX";
-    if (::mkdtemp(pattern.data())) path_ = pattern;  // made 0700
-  }
-  ~BrowserDownloadFolder() {
-    if (!path_.empty()) ::rmdir(path_.c_str());
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-const std::string& BrowserFolder() {
-  static const BrowserDownloadFolder folder;
-  return folder.path();
+// Where the browser writes the downloads it makes itself: a folder of the
+// profile (the browser has one such folder for all its pages), so that it
+// goes with the profile however the program ends; each file leaves it when
+// its download ends. Empty when it cannot be made.
+std::string BrowserFolderIn(const std::string& userDataFolder) {
+  if (userDataFolder.empty()) return {};
+  std::string folder = userDataFolder + "/BrowserDownloads";
+  struct stat info {};
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  // The profile is the user's alone; a link put there is still not followed.
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return {};
+  return folder;
 }
 
 // Whether the address names this machine or a private network. A page may
@@ -177,17 +169,21 @@ bool ResponseStage(const PausedRequest& request) {
 
 }  // namespace
 
-Downloads::Downloads(PageSession& session, PageEvents& events, FetchInterception& fetch)
-    : session_(session), events_(events) {
+Downloads::Downloads(PageSession& session, PageEvents& events, FetchInterception& fetch,
+                     const std::string& userDataFolder)
+    : session_(session), events_(events), browserFolder_(BrowserFolderIn(userDataFolder)) {
   session.AddFetchPattern({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Response"}});
   session.AddFetchPattern({{"urlPattern", std::string(kRangeAddress) + "*"}, {"requestStage", "Request"}});
   fetch.SetStage(FetchInterception::Stage::Downloads,
                  lifetime_.Guard([this](const std::shared_ptr<PausedRequest>& request) { OnRequestPaused(request); }));
   // What the browser saves itself comes to its own folder, under the
   // download's id, and is followed through its events.
-  if (!BrowserFolder().empty()) {
+  if (!browserFolder_.empty()) {
     session.AddSetup("Browser.setDownloadBehavior",
-                     {{"behavior", "allowAndName"}, {"downloadPath", BrowserFolder()}, {"eventsEnabled", true}});
+                     {{"behavior", "allowAndName"}, {"downloadPath", browserFolder_}, {"eventsEnabled", true}});
+  } else {
+    // Never into a folder of the browser's choosing.
+    session.AddSetup("Browser.setDownloadBehavior", {{"behavior", "deny"}});
   }
   registrations_.push_back(session.On("Browser.downloadWillBegin", [this](const Json& params) { OnWillBegin(params); }));
   registrations_.push_back(session.On("Browser.downloadProgress", [this](const Json& params) { OnProgress(params); }));
@@ -213,7 +209,7 @@ void Downloads::OnWillBegin(const Json& params) {
   std::string name = params.value("suggestedFilename", std::string());
   if (name.empty()) name = FileNameFromUrl(source.url);
   const std::string proposed = UniquePathIn(DefaultDownloadsFolder(), SanitizeFileName(name));
-  Begin(DownloadOperation::MadeByBrowser(session_, std::move(source), guid, BrowserFolder() + "/" + guid, proposed));
+  Begin(DownloadOperation::MadeByBrowser(session_, std::move(source), guid, browserFolder_ + "/" + guid, proposed));
 }
 
 void Downloads::OnProgress(const Json& params) {

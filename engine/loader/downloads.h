@@ -11,7 +11,7 @@
 //
 // Downloads the browser makes itself (an <a download> link, a blob or data
 // address; they never pass the response stage) are written by the browser
-// into a private folder and followed through its download events; they
+// into a folder of the profile and followed through its download events; they
 // cannot pause. The file moves to its place when complete.
 //
 // Ending a navigation ends its transfer. Where the server takes ranges and
@@ -50,7 +50,8 @@ namespace engine::loader {
 
 class Downloads {
  public:
-  Downloads(PageSession& session, PageEvents& events, FetchInterception& fetch);
+  // What the browser saves itself goes to a folder of `userDataFolder`.
+  Downloads(PageSession& session, PageEvents& events, FetchInterception& fetch, const std::string& userDataFolder);
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
   ~Downloads();
@@ -90,6 +91,7 @@ class Downloads {
 
   PageSession& session_;
   PageEvents& events_;
+  const std::string browserFolder_;  // empty: the browser's own downloads are refused
   std::vector<ComPtr<DownloadOperation>> operations_;  // until they finish
   // operation id -> offset and attempt, until its request comes
   std::map<std::string, std::pair<std::int64_t, int>> rangesAsked_;

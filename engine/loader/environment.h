@@ -77,6 +77,7 @@ class Environment final : public runtime::ComObject<ICoreWebView2Environment9> {
   // For the web views of this environment.
   engine::devtools::DevToolsConnection* connection() const { return connection_.get(); }
   const std::string& userAgent() const { return userAgent_; }
+  const std::string& userDataFolder() const { return settings_.userDataFolder; }
   // Display pixels per CSS pixel the browser draws at: the display's scale
   // when it started.
   int displayScale() const { return displayScale_; }
