@@ -1,15 +1,10 @@
 #include "engine/loader/downloads.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <string_view>
 #include <cstdlib>
@@ -78,15 +73,11 @@ bool Shown(const std::string& type) {
 // Where the browser writes the downloads it makes itself, one private folder
 // for the process (the browser has one such folder for all its pages); each
 // file leaves it when its download ends.
-// Its name carries the process's id, so that the folder of a process that
-// was killed is found and removed by the next one.
 class BrowserDownloadFolder {
  public:
   BrowserDownloadFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string parent = runtime && *runtime == '/' ? runtime : "/tmp";
-    RemoveThoseOfEndedProcesses(parent);
-    std::string pattern = parent + "/" + kPrefix + std::to_string(::getpid()) + "-XXXXXX";
+    std::string pattern = std::string(runtime && *runtime == '/' ? runtime : "/tmp") + "/vuv-downloads-XXXXXX";
     if (::mkdtemp(pattern.data())) path_ = pattern;  // made 0700
   }
   ~BrowserDownloadFolder() {
@@ -95,43 +86,6 @@ class BrowserDownloadFolder {
   const std::string& path() const { return path_; }
 
  private:
-  static constexpr const char* kPrefix = "vuv-downloads-";
-
-  // This user's folders of processes that are gone, with the partial files
-  // their browsers left.
-  static void RemoveThoseOfEndedProcesses(const std::string& parent) {
-    DIR* dir = ::opendir(parent.c_str());
-    if (!dir) return;
-    const std::string_view prefix = kPrefix;
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string_view name = entry->d_name;
-      if (name.substr(0, prefix.size()) != prefix) continue;
-      char* end = nullptr;
-      const long pid = std::strtol(entry->d_name + prefix.size(), &end, 10);
-      if (pid <= 0 || !end || *end != '-') continue;
-      if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-      struct stat info {};
-      if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode) ||
-          info.st_uid != ::getuid()) {
-        continue;
-      }
-      const int folder = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (folder < 0) continue;
-      if (DIR* files = ::fdopendir(folder)) {
-        while (const dirent* file = ::readdir(files)) {
-          if (std::string_view(file->d_name) != "." && std::string_view(file->d_name) != "..") {
-            ::unlinkat(folder, file->d_name, 0);
-          }
-        }
-        ::closedir(files);
-      } else {
-        ::close(folder);
-      }
-      ::unlinkat(::dirfd(dir), entry->d_name, AT_REMOVEDIR);
-    }
-    ::closedir(dir);
-  }
-
   std::string path_;
 };
 
