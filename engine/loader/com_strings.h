@@ -46,6 +46,17 @@ inline HRESULT CopyOut(bool value, BOOL* out) {
   return S_OK;
 }
 
+// Reads a string property through its getter as UTF-8; the getter's buffer
+// is ours to free, on failure too, and its failure is the call's.
+template <class Object, class Owner>
+HRESULT ReadText(Object* object, HRESULT (Owner::*getter)(LPWSTR*), std::string* out) {
+  LPWSTR value = nullptr;
+  const HRESULT hr = (object->*getter)(&value);
+  const String text = runtime::TakeCoTaskMemString(value);
+  if (SUCCEEDED(hr)) *out = runtime::ToUtf8(text);
+  return hr;
+}
+
 // A null argument reads as empty.
 inline std::string Utf8(LPCWSTR text) { return text ? runtime::ToUtf8(text) : std::string(); }
 

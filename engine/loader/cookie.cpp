@@ -19,14 +19,6 @@ bool IsPlainText(const std::string& text) {
   return true;
 }
 
-HRESULT ReadText(ICoreWebView2Cookie* cookie, HRESULT (ICoreWebView2Cookie::*getter)(LPWSTR*), std::string* out) {
-  LPWSTR value = nullptr;
-  const HRESULT hr = (cookie->*getter)(&value);
-  const String text = runtime::TakeCoTaskMemString(value);
-  if (SUCCEEDED(hr)) *out = runtime::ToUtf8(text);
-  return hr;
-}
-
 HRESULT ReadFlag(ICoreWebView2Cookie* cookie, HRESULT (ICoreWebView2Cookie::*getter)(BOOL*), bool* out) {
   BOOL value = FALSE;
   const HRESULT hr = (cookie->*getter)(&value);

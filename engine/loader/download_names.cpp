@@ -6,44 +6,11 @@
 #include <cctype>
 #include <string_view>
 
+#include "engine/loader/plain_text.h"
+
 namespace engine::loader {
 
 namespace {
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
-std::string Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return std::string(text);
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string PercentDecoded(std::string_view text) {
-  std::string decoded;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = HexValue(text[i + 1]);
-      const int low = HexValue(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        decoded.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-        continue;
-      }
-    }
-    decoded.push_back(text[i]);
-  }
-  return decoded;
-}
 
 // The parameters of a header value: `name=value` or `name="quoted"`, split
 // at semicolons outside quotes.
@@ -106,7 +73,7 @@ std::string SanitizeFileName(const std::string& suggested) {
 std::string FileNameFromDisposition(const std::string& disposition) {
   const std::string extended = ParameterOf(disposition, "filename*");
   const std::size_t quote = extended.find("''");
-  if (quote != std::string::npos) return PercentDecoded(extended.substr(quote + 2));
+  if (quote != std::string::npos) return *PercentDecoded(extended.substr(quote + 2), BadEscape::Keep);
   return ParameterOf(disposition, "filename");
 }
 
@@ -124,7 +91,7 @@ std::string FileNameFromUrl(const std::string& url) {
   path = path.substr(0, path.find_first_of("?#"));
   const std::size_t last = path.find_last_of('/');
   if (last != std::string_view::npos) path.remove_prefix(last + 1);
-  return PercentDecoded(path);
+  return *PercentDecoded(path, BadEscape::Keep);
 }
 
 std::string UniquePathIn(const std::string& folder, const std::string& name) {

@@ -15,6 +15,7 @@
 #include "engine/loader/download_names.h"
 #include "engine/loader/download_starting_args.h"
 #include "engine/loader/downloads_folder.h"
+#include "engine/loader/plain_text.h"
 
 namespace engine::loader {
 
@@ -26,11 +27,6 @@ constexpr const char* kRangeAddress = "https://vuv-engine-download.invalid/";
 constexpr const char* kRangeWorld = "__vuvEngineDownloads";
 // Addresses saved on request go out as a fetch of this address and a number.
 constexpr const char* kSaveAddress = "https://vuv-engine-download.invalid/save/";
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 // The protocol's list of {name, value} as one object of lower-case names.
 nlohmann::json HeaderObject(const nlohmann::json& list) {

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "engine/loader/com_strings.h"
-#include "engine/loader/controller.h"
 #include "engine/loader/environment.h"
 #include "engine/support/make_handler.h"
 #include "runtime/com/task_memory.h"
@@ -13,23 +12,11 @@
 namespace engine::loader {
 
 PageWindow::PageWindow(Environment& environment, std::string url, Closing closing)
-    : url_(std::move(url)), closing_(std::move(closing)) {
-  WindowCreateParams params;
-  params.className = u"VuvEnginePageWindow";
-  params.text = runtime::FromUtf8(url_);
-  params.bounds = kDefaultBounds;
-  params.visible = true;
-  params.proc = [this](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return Handle(hwnd, message, wParam, lParam);
-  };
-  window_ = CreateWindowW(params);
-  if (window_ == 0) return;
-  const HRESULT hr = environment.CreateController(
-      window_, lifetime_.Guard([this](HRESULT created, const ComPtr<Controller>& controller) {
-        OnCreated(created, controller);
-      }));
-  if (FAILED(hr)) OnCreated(hr, {});
-}
+    : url_(std::move(url)),
+      closing_(std::move(closing)),
+      frame_(environment, {u"VuvEnginePageWindow", runtime::FromUtf8(url_), kDefaultBounds},
+             [this](HRESULT hr, ICoreWebView2* webView) { OnCreated(hr, webView); },
+             [this] { closing_(this); }) {}
 
 PageWindow::~PageWindow() {
   lifetime_.End();
@@ -37,23 +24,19 @@ PageWindow::~PageWindow() {
     webView_->remove_DocumentTitleChanged(titleToken_);
     webView_->remove_WindowCloseRequested(closeToken_);
   }
-  if (controller_) controller_->Close();
-  if (window_ != 0 && IsWindow(window_)) DestroyWindow(window_);
 }
 
-void PageWindow::OnCreated(HRESULT hr, const ComPtr<Controller>& controller) {
-  if (FAILED(hr) || !controller) {
+void PageWindow::OnCreated(HRESULT hr, ICoreWebView2* webView) {
+  if (FAILED(hr) || !webView) {
     closing_(this);
     return;
   }
-  controller_ = controller;
-  controller_->get_CoreWebView2(webView_.ReleaseAndGetAddressOf());
-  FitPage();
+  webView_ = webView;
   webView_->add_DocumentTitleChanged(
       MakeHandler<ICoreWebView2DocumentTitleChangedEventHandler>(lifetime_.Guard([this](ICoreWebView2*, IUnknown*) {
         LPWSTR title = nullptr;
         if (SUCCEEDED(webView_->get_DocumentTitle(&title)) && title) {
-          if (title[0] != 0) SetWindowTextW(window_, title);
+          if (title[0] != 0) SetWindowTextW(frame_.handle(), title);
           CoTaskMemFree(title);
         }
       })).Get(),
@@ -63,28 +46,7 @@ void PageWindow::OnCreated(HRESULT hr, const ComPtr<Controller>& controller) {
                                          .Get(),
                                      &closeToken_);
   webView_->Navigate(runtime::FromUtf8(url_).c_str());
-  controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-}
-
-void PageWindow::FitPage() {
-  if (!controller_) return;
-  RECT client{};
-  GetClientRect(window_, &client);
-  controller_->put_Bounds(client);
-}
-
-LRESULT PageWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_SIZE:
-      FitPage();
-      return 0;
-    case WM_CLOSE:
-      // The owner destroys the window with the page.
-      closing_(this);
-      return 0;
-    default:
-      return DefWindowProcW(hwnd, message, wParam, lParam);
-  }
+  frame_.Focus();
 }
 
 }  // namespace engine::loader

@@ -9,14 +9,13 @@
 #include <functional>
 #include <string>
 
+#include "engine/loader/engine_window.h"
 #include "engine/loader/lifetime.h"
 #include "engine/public/webview2.h"
 #include "runtime/com/unknown.h"
-#include "runtime/window/window.h"
 
 namespace engine::loader {
 
-class Controller;
 class Environment;
 
 class PageWindow {
@@ -33,22 +32,19 @@ class PageWindow {
   PageWindow& operator=(const PageWindow&) = delete;
   ~PageWindow();
 
-  HWND handle() const { return window_; }
+  HWND handle() const { return frame_.handle(); }
   // The page's view once it is ready; null before, and if it failed.
   ICoreWebView2* webView() const { return webView_.Get(); }
 
  private:
-  LRESULT Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  void OnCreated(HRESULT hr, const ComPtr<Controller>& controller);
-  void FitPage();
+  void OnCreated(HRESULT hr, ICoreWebView2* webView);
 
   std::string url_;
   Closing closing_;
-  HWND window_ = 0;
-  ComPtr<Controller> controller_;
   ComPtr<ICoreWebView2> webView_;
   EventRegistrationToken titleToken_{};
   EventRegistrationToken closeToken_{};
+  EngineWindow frame_;
   Lifetime lifetime_;
 };
 

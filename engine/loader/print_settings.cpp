@@ -179,12 +179,6 @@ HRESULT ReadPrintValues(ICoreWebView2PrintSettings* settings, PrintValues* value
   // Someone else's settings object: asked property by property.
   PrintValues read;
   BOOL flag = FALSE;
-  auto text = [](HRESULT hr, LPWSTR raw, std::string* field) {
-    if (SUCCEEDED(hr) && raw) *field = runtime::ToUtf8(raw);
-    CoTaskMemFree(raw);
-    return hr;
-  };
-  LPWSTR raw = nullptr;
   HRESULT hr = S_OK;
   auto step = [&hr](HRESULT next) {
     if (SUCCEEDED(hr)) hr = next;
@@ -203,22 +197,18 @@ HRESULT ReadPrintValues(ICoreWebView2PrintSettings* settings, PrintValues* value
   read.printSelectionOnly = flag != FALSE;
   step(settings->get_ShouldPrintHeaderAndFooter(&flag));
   read.printHeaderAndFooter = flag != FALSE;
-  raw = nullptr;
-  step(text(settings->get_HeaderTitle(&raw), raw, &read.headerTitle));
-  raw = nullptr;
-  step(text(settings->get_FooterUri(&raw), raw, &read.footerUri));
+  step(ReadText(settings, &ICoreWebView2PrintSettings::get_HeaderTitle, &read.headerTitle));
+  step(ReadText(settings, &ICoreWebView2PrintSettings::get_FooterUri, &read.footerUri));
   if (ComPtr<ICoreWebView2PrintSettings2> more =
           ComPtr<ICoreWebView2PrintSettings>(settings).As<ICoreWebView2PrintSettings2>()) {
-    raw = nullptr;
-    step(text(more->get_PageRanges(&raw), raw, &read.pageRanges));
+    step(ReadText(more.Get(), &ICoreWebView2PrintSettings2::get_PageRanges, &read.pageRanges));
     step(more->get_PagesPerSide(&read.pagesPerSide));
     step(more->get_Copies(&read.copies));
     step(more->get_Collation(&read.collation));
     step(more->get_ColorMode(&read.colorMode));
     step(more->get_Duplex(&read.duplex));
     step(more->get_MediaSize(&read.mediaSize));
-    raw = nullptr;
-    step(text(more->get_PrinterName(&raw), raw, &read.printerName));
+    step(ReadText(more.Get(), &ICoreWebView2PrintSettings2::get_PrinterName, &read.printerName));
   }
   if (FAILED(hr)) return hr;
   if (!Finite(read.scaleFactor) || read.scaleFactor < 0.1 || read.scaleFactor > 2.0 || !Finite(read.pageWidth) ||

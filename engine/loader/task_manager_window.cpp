@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "engine/loader/controller.h"
 #include "engine/loader/environment.h"
 #include "engine/loader/web_view.h"
 #include "engine/support/make_handler.h"
@@ -96,45 +95,28 @@ std::string Take(LPWSTR text) {
 }  // namespace
 
 TaskManagerWindow::TaskManagerWindow(Environment& environment, Closing closing)
-    : environment_(environment), closing_(std::move(closing)) {
-  WindowCreateParams params;
-  params.className = u"VuvEngineTaskManager";
-  params.text = kTitle;
-  params.bounds = kBounds;
-  params.visible = true;
-  params.proc = [this](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return Handle(hwnd, message, wParam, lParam);
-  };
-  window_ = CreateWindowW(params);
-  if (window_ == 0) return;
-  const HRESULT hr = environment.CreateController(
-      window_, lifetime_.Guard([this](HRESULT created, const ComPtr<Controller>& controller) {
-        OnCreated(created, controller);
-      }));
-  if (FAILED(hr)) OnCreated(hr, {});
-}
+    : environment_(environment),
+      closing_(std::move(closing)),
+      frame_(environment, {u"VuvEngineTaskManager", kTitle, kBounds},
+             [this](HRESULT hr, ICoreWebView2* webView) { OnCreated(hr, webView); }, [this] { closing_(); }) {}
 
 TaskManagerWindow::~TaskManagerWindow() {
   lifetime_.End();
   ticker_.reset();
   if (webView_) webView_->remove_WebMessageReceived(messageToken_);
-  if (controller_) controller_->Close();
-  if (window_ != 0 && IsWindow(window_)) DestroyWindow(window_);
 }
 
 void TaskManagerWindow::Show() {
-  if (window_ != 0) ShowWindow(window_, SW_SHOW);
-  if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  if (frame_.handle() != 0) ShowWindow(frame_.handle(), SW_SHOW);
+  frame_.Focus();
 }
 
-void TaskManagerWindow::OnCreated(HRESULT hr, const ComPtr<Controller>& controller) {
-  if (FAILED(hr) || !controller) {
+void TaskManagerWindow::OnCreated(HRESULT hr, ICoreWebView2* webView) {
+  if (FAILED(hr) || !webView) {
     closing_();
     return;
   }
-  controller_ = controller;
-  controller_->get_CoreWebView2(webView_.ReleaseAndGetAddressOf());
-  FitPage();
+  webView_ = webView;
   webView_->add_WebMessageReceived(MakeHandler<ICoreWebView2WebMessageReceivedEventHandler>(lifetime_.Guard(
                                        [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
                                          LPWSTR text = nullptr;
@@ -143,17 +125,10 @@ void TaskManagerWindow::OnCreated(HRESULT hr, const ComPtr<Controller>& controll
                                        .Get(),
                                    &messageToken_);
   webView_->NavigateToString(runtime::FromUtf8(kPage).c_str());
-  controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  frame_.Focus();
   lastRefresh_ = std::chrono::steady_clock::now();
   ticker_ = std::make_unique<Ticker>(std::chrono::seconds(1), lifetime_.Guard([this] { Refresh(); }));
   Refresh();
-}
-
-void TaskManagerWindow::FitPage() {
-  if (!controller_) return;
-  RECT client{};
-  GetClientRect(window_, &client);
-  controller_->put_Bounds(client);
 }
 
 void TaskManagerWindow::Refresh() {
@@ -206,19 +181,6 @@ void TaskManagerWindow::OnMessage(const std::string& json) {
       view->EndRenderer();
       return;
     }
-  }
-}
-
-LRESULT TaskManagerWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_SIZE:
-      FitPage();
-      return 0;
-    case WM_CLOSE:
-      closing_();
-      return 0;
-    default:
-      return DefWindowProcW(hwnd, message, wParam, lParam);
   }
 }
 

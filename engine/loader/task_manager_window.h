@@ -18,15 +18,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/loader/engine_window.h"
 #include "engine/loader/lifetime.h"
 #include "engine/loader/ticker.h"
 #include "engine/public/webview2.h"
 #include "runtime/com/unknown.h"
-#include "runtime/window/window.h"
 
 namespace engine::loader {
 
-class Controller;
 class Environment;
 
 class TaskManagerWindow {
@@ -46,17 +45,13 @@ class TaskManagerWindow {
   void Show();
 
  private:
-  LRESULT Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  void OnCreated(HRESULT hr, const ComPtr<Controller>& controller);
-  void FitPage();
+  void OnCreated(HRESULT hr, ICoreWebView2* webView);
   void Refresh();
   void Present(const nlohmann::json& processes);
   void OnMessage(const std::string& json);
 
   Environment& environment_;
   Closing closing_;
-  HWND window_ = 0;
-  ComPtr<Controller> controller_;
   ComPtr<ICoreWebView2> webView_;
   EventRegistrationToken messageToken_{};
   bool asking_ = false;
@@ -64,6 +59,7 @@ class TaskManagerWindow {
   std::map<int, double> lastCpu_;
   std::chrono::steady_clock::time_point lastRefresh_;
   std::unique_ptr<Ticker> ticker_;
+  EngineWindow frame_;
   Lifetime lifetime_;
 };
 

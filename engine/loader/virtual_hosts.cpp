@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/loader/mime_types.h"
+#include "engine/loader/plain_text.h"
 
 namespace engine::loader {
 
@@ -35,12 +36,6 @@ std::optional<Address> Parse(std::string_view url) {
 std::string OriginOf(const std::string& url) {
   const auto address = Parse(url);
   return address ? address->origin : std::string();
-}
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
 }
 
 // A request header by name, whatever its case.
@@ -82,21 +77,7 @@ std::string VirtualHosts::NormalizedHost(const std::string& hostName) {
 }
 
 std::optional<std::string> VirtualHosts::DecodePath(const std::string& path) {
-  std::string decoded;
-  decoded.reserve(path.size());
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] != '%') {
-      decoded += path[i];
-      continue;
-    }
-    if (i + 2 >= path.size() || !std::isxdigit(static_cast<unsigned char>(path[i + 1])) ||
-        !std::isxdigit(static_cast<unsigned char>(path[i + 2]))) {
-      return std::nullopt;
-    }
-    decoded += static_cast<char>(std::stoi(path.substr(i + 1, 2), nullptr, 16));
-    i += 2;
-  }
-  return decoded;
+  return PercentDecoded(path, BadEscape::Fail);
 }
 
 HRESULT VirtualHosts::SetMapping(const std::string& hostName, const std::string& folderPath,

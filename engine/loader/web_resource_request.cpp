@@ -4,21 +4,11 @@
 #include <cctype>
 
 #include "engine/loader/com_strings.h"
+#include "engine/loader/plain_text.h"
 #include "runtime/com/memory_stream.h"
 #include "runtime/com/stream.h"
 
 namespace engine::loader {
-
-namespace {
-
-std::string Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t");
-  return std::string(text.substr(first, last - first + 1));
-}
-
-}  // namespace
 
 bool SameHeaderName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

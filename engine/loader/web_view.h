@@ -13,9 +13,9 @@
 // (full_screen.h), the profile's cookies (cookie_manager.h), virtual hosts
 // (virtual_hosts.h), the developer tools' and task manager's windows
 // (devtools_window.h, task_manager_window.h), its context menu
-// (context_menu.h), downloads (downloads.h) and printing (printing.h). The
-// engine's events
-// are raised on the creating thread in the engine's order.
+// (context_menu.h), downloads (downloads.h), printing (printing.h) and the
+// host's own DevTools session (host_devtools.h). The engine's events are
+// raised on the creating thread in the engine's order.
 //
 // Protocol callbacks hold no reference to the view (the connection may drop
 // its copies on its own thread); they hold a weak token and do nothing once

@@ -104,6 +104,9 @@ struct ICoreWebView2 : IUnknown {
   // Writes an image of the view into imageStream.
   virtual HRESULT CapturePreview(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT imageFormat, IStream* imageStream,
                                  ICoreWebView2CapturePreviewCompletedHandler* handler) = 0;
+  // The developer tools for the page, in a window of their own, while
+  // AreDevToolsEnabled is on (off: HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)).
+  // Without browser windows HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED).
   virtual HRESULT OpenDevToolsWindow() = 0;
 };
 
@@ -144,6 +147,8 @@ struct ICoreWebView2_6 : ICoreWebView2_4 {
   static constexpr GUID IID = "{DC9AE0E9-F0FA-409B-A789-05CED91315DC}"_guid;
   using Inherited = ICoreWebView2_4;
 
+  // The engine's task manager in a window of its own, or brought forward when
+  // open. Without a display HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED).
   virtual HRESULT OpenTaskManagerWindow() = 0;
 };
 

@@ -15,6 +15,7 @@
 #include "edge/host/engine_host.h"
 #include "edge/units.h"
 #include "runtime/text/ustring.h"
+#include "tests/support/control_on_form.h"
 #include "tests/support/local_site/local_site.h"
 #include "tests/support/pump_messages.h"
 #include "vcl/forms/application.h"
@@ -25,31 +26,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ControlCookies : public ::testing::Test {
+class ControlCookies : public ControlOnForm {
  protected:
   void SetUp() override {
-    units_ = std::make_unique<TUnitScope>(WebBrowserUnits());
-    ASSERT_TRUE(engine_host::LoaderLoaded) << "the loader library was not found next to the program";
-    Application()->Initialize();
-    form_ = new TForm(nullptr);
-    form_->SetBounds(0, 0, 800, 600);
-    browser_ = new TVuvWebBrowser(form_);
-    browser_->OnInitialized = [this](TObject*) { initialized_ = true; };
+    ControlOnForm::SetUp();
+    if (HasFatalFailure()) return;
     browser_->OnNavigateComplete = [this](TObject*, TVuvCustomWebBrowserNavigateCompleteParams&) { ++completed_; };
     browser_->OnGetCookies = [this](TObject*, const TVuvWebBrowserCookieArray& ACookies) {
       delivered_.push_back(ACookies);
     };
-    browser_->SetBounds(0, 0, 640, 480);
-    browser_->SetParent(form_);
-    form_->Show();
+    ShowControl();
     ASSERT_TRUE(PumpMessagesUntil([&] { return initialized_ && completed_ > 0; }, 30s)) << "no engine";
-  }
-
-  void TearDown() override {
-    if (form_) form_->Free();
-    PumpPending();
-    DoneApplication();
-    units_.reset();
   }
 
   ::testing::AssertionResult Load(const std::string& url) {
@@ -83,10 +70,6 @@ class ControlCookies : public ::testing::Test {
       response.set_content("<title>Page</title>", "text/html");
     });
   }};
-  std::unique_ptr<TUnitScope> units_;
-  TForm* form_ = nullptr;
-  TVuvWebBrowser* browser_ = nullptr;
-  bool initialized_ = false;
   int completed_ = 0;
   std::vector<TVuvWebBrowserCookieArray> delivered_;
 };

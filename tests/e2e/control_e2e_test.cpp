@@ -16,7 +16,7 @@
 #include "edge/units.h"
 #include "runtime/text/ustring.h"
 #include "tests/support/local_site/local_site.h"
-#include "engine/support/make_handler.h"
+#include "tests/support/evaluate_script.h"
 #include "tests/support/pdf_check.h"
 #include "tests/support/pump_messages.h"
 #include "tests/support/temp_folder.h"
@@ -91,18 +91,7 @@ class MainWindow : public ::testing::Test {
   std::string Evaluate(const std::u16string& script) {
     auto* controller = static_cast<ICoreWebView2Controller*>(browser_->NativeBrowser());
     if (!controller) return "no controller";
-    ComPtr<ICoreWebView2> webView;
-    controller->get_CoreWebView2(webView.ReleaseAndGetAddressOf());
-    std::string result;
-    bool done = false;
-    webView->ExecuteScript(script.c_str(), MakeHandler<ICoreWebView2ExecuteScriptCompletedHandler>(
-                                               [&](HRESULT, LPCWSTR json) {
-                                                 result = json ? runtime::ToUtf8(json) : std::string();
-                                                 done = true;
-                                               })
-                                               .Get());
-    PumpMessagesUntil([&] { return done; }, 15s);
-    return result;
+    return EvaluateScript(controller, script);
   }
 
   void ShowAndWaitForStart() {

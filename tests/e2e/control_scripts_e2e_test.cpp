@@ -17,6 +17,7 @@
 #include "edge/units.h"
 #include "runtime/system/files.h"
 #include "runtime/text/ustring.h"
+#include "tests/support/control_on_form.h"
 #include "tests/support/local_site/local_site.h"
 #include "tests/support/pump_messages.h"
 #include "vcl/forms/application.h"
@@ -35,34 +36,20 @@ class TIdentifyingBrowser : public TVuvWebBrowser {
   bool UseClientIdentifierCheck() override { return true; }
 };
 
-class ControlOnEngine : public ::testing::Test {
+class ControlOnEngine : public ControlOnForm {
  protected:
   void SetUp() override {
     site_.Page("/page.html", "<title>Page</title><p>page</p><img src=\"/pixel.png\">");
     site_.Page("/other.html", "<title>Other</title><p>other</p>");
-    units_ = std::make_unique<TUnitScope>(WebBrowserUnits());
-    ASSERT_TRUE(engine_host::LoaderLoaded) << "the loader library was not found next to the program";
-    Application()->Initialize();
-    form_ = new TForm(nullptr);
-    form_->SetBounds(0, 0, 800, 600);
-    browser_ = new TVuvWebBrowser(form_);
-    browser_->OnInitialized = [this](TObject*) { initialized_ = true; };
+    ControlOnForm::SetUp();
+    if (HasFatalFailure()) return;
     browser_->OnNavigateComplete = [this](TObject*, TVuvCustomWebBrowserNavigateCompleteParams& Params) {
       completions_.push_back(runtime::ToUtf8(Params.URL) + (Params.Success ? "" : " failed"));
     };
-    browser_->SetBounds(0, 0, 640, 480);
-    browser_->SetParent(form_);
-    form_->Show();
+    ShowControl();
     ASSERT_TRUE(PumpMessagesUntil([&] { return initialized_; }, 30s)) << "the engine did not come up";
     // The built-in page's load ends first.
     ASSERT_TRUE(PumpMessagesUntil([&] { return !completions_.empty(); }, 30s));
-  }
-
-  void TearDown() override {
-    if (form_) form_->Free();
-    PumpPending();
-    DoneApplication();
-    units_.reset();
   }
 
   // Navigates and waits for that navigation's completion.
@@ -81,10 +68,6 @@ class ControlOnEngine : public ::testing::Test {
       response.set_content("<title>Slow</title>", "text/html");
     });
   }};
-  std::unique_ptr<TUnitScope> units_;
-  TForm* form_ = nullptr;
-  TVuvWebBrowser* browser_ = nullptr;
-  bool initialized_ = false;
   std::vector<std::string> completions_;
 };
 

@@ -12,8 +12,8 @@
 #include "edge/host/engine_host.h"
 #include "edge/units.h"
 #include "engine/public/webview2.h"
-#include "engine/support/make_handler.h"
 #include "runtime/text/ustring.h"
+#include "tests/support/evaluate_script.h"
 #include "tests/support/pump_messages.h"
 #include "vcl/forms/application.h"
 
@@ -41,20 +41,7 @@ class StartPage : public ::testing::Test {
 
   // The script's JSON in the page; empty until the view is there.
   std::string Evaluate(const std::u16string& script) {
-    auto* controller = static_cast<ICoreWebView2Controller*>(Form1->WebBrowser()->NativeBrowser());
-    if (!controller) return {};
-    ComPtr<ICoreWebView2> webView;
-    controller->get_CoreWebView2(webView.ReleaseAndGetAddressOf());
-    if (!webView) return {};
-    auto answer = std::make_shared<std::pair<bool, std::string>>();
-    webView->ExecuteScript(script.c_str(), MakeHandler<ICoreWebView2ExecuteScriptCompletedHandler>(
-                                               [answer](HRESULT, LPCWSTR json) {
-                                                 answer->second = json ? runtime::ToUtf8(json) : std::string();
-                                                 answer->first = true;
-                                               })
-                                               .Get());
-    PumpMessagesUntil([&] { return answer->first; }, 15s);
-    return answer->second;
+    return EvaluateScript(static_cast<ICoreWebView2Controller*>(Form1->WebBrowser()->NativeBrowser()), script);
   }
 
   // Until the script yields `expected`, within a bound.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/loader/base64.h"
+#include "engine/loader/plain_text.h"
 #include "engine/loader/script_result.h"
 #include "engine/loader/version_check.h"
 #include "engine/loader/web_error_status.h"
@@ -81,6 +82,36 @@ TEST(VersionCheck, TheInstalledVersionMustReachTheTarget) {
   }
   EXPECT_FALSE(ParseVersion("1..2"));
   EXPECT_FALSE(ParseVersion("1.2."));
+}
+
+TEST(PlainText, PercentEscapesDecodeAndBadOnesFailOrStay) {
+  struct Case {
+    const char* text;
+    const char* kept;    // under BadEscape::Keep
+    const char* strict;  // under BadEscape::Fail; null when it fails
+  };
+  const Case cases[] = {
+      {"a%20b%2Fc", "a b/c", "a b/c"},
+      {"%e2%82%AC", "\xE2\x82\xAC", "\xE2\x82\xAC"},
+      {"100%", "100%", nullptr},
+      {"%4", "%4", nullptr},
+      {"%41", "A", "A"},
+      {"%zz%41", "%zzA", nullptr},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(*PercentDecoded(c.text, BadEscape::Keep), c.kept);
+    const auto strict = PercentDecoded(c.text, BadEscape::Fail);
+    if (c.strict) {
+      ASSERT_TRUE(strict);
+      EXPECT_EQ(*strict, c.strict);
+    } else {
+      EXPECT_FALSE(strict);
+    }
+  }
+  EXPECT_EQ(Trim(" \t a b \t"), "a b");
+  EXPECT_EQ(Lower("Content-TYPE"), "content-type");
 }
 
 }  // namespace
