@@ -33,6 +33,13 @@ constexpr int kReadSize = 8 << 20;
 // order, and the one that finds the end comes without a round trip of its
 // own.
 constexpr int kReadsAhead = 2;
+// The PDF comes inline in the answer (one round trip instead of two) when
+// the document's last one with the same settings was at most this long;
+// after a longer one, and the first time, it comes as a stream read in
+// pieces, so a large document is not held whole twice over.
+constexpr std::size_t kInlineAtMost = 1 << 20;
+// Sizes kept per view, by settings: a page is printed a few ways at most.
+constexpr std::size_t kSettingsRemembered = 16;
 
 // Marks the selection as the only thing printed: a copy of it that only
 // print shows, and a print style that hides the rest. The screen keeps
@@ -94,6 +101,8 @@ class PdfFile {
       temporary_.clear();
       return HRESULT_FROM_WIN32(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
     }
+    // Now, while the browser lays the page out, not after.
+    if (::fchmod(fd_, NewFileMode()) != 0) return LastError();
     return S_OK;
   }
   HRESULT Write(std::string_view bytes) {
@@ -106,7 +115,6 @@ class PdfFile {
     return S_OK;
   }
   HRESULT Keep() {
-    if (::fchmod(fd_, NewFileMode()) != 0) return LastError();
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) return LastError();
     if (::rename(temporary_.c_str(), path_.c_str()) != 0) return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
@@ -127,7 +135,13 @@ class PdfFile {
 
 }  // namespace
 
-Printing::Printing(PageSession& session) : session_(session) {}
+Printing::Printing(PageSession& session)
+    : session_(session),
+      navigated_(session.On("Page.frameNavigated", [this](const Json& params) {
+        // A new document: nothing known of its PDF's size.
+        const Json frame = params.value("frame", Json::object());
+        if (!frame.contains("parentId") && frame.value("id", std::string()) == session_.targetId()) lastSizes_.clear();
+      })) {}
 
 Printing::~Printing() {
   // The view went with PDFs still on their way: each completion still comes.
@@ -233,18 +247,25 @@ void Printing::Render(const PrintValues& values, std::function<HRESULT(std::stri
 }
 
 void Printing::Lay(std::uint64_t id) {
-  session_.Send("Page.printToPDF", PdfParameters(Find(id)->values), [this, id](const PageSession::Response& response) {
+  Json parameters = PdfParameters(Find(id)->values);
+  std::string settings = parameters.dump();
+  const auto last = lastSizes_.find(settings);
+  if (last != lastSizes_.end() && last->second <= kInlineAtMost) parameters.erase("transferMode");
+  session_.Send("Page.printToPDF", std::move(parameters), [this, id, settings = std::move(settings)](
+                                                              const PageSession::Response& response) {
     Job* job = Find(id);
     if (!job) return;
+    job->settings = settings;
     if (job->selectionMarked) session_.Send("Runtime.evaluate", {{"expression", kUnmarkSelection}});
     // Bad settings for the page (margins larger than the paper, pages it
     // has not) are the host's mistake.
     if (!response.ok()) return Finish(id, response.error->code == -32000 ? E_INVALIDARG : FailureOf(response));
     job->handle = response.result.value("stream", std::string());
     if (job->handle.empty()) {
-      // An older browser answers inline.
+      // Asked inline (or an older browser, which answers so always).
       const auto bytes = DecodeBase64(response.result.value("data", std::string()));
       if (!bytes) return Finish(id, E_FAIL);
+      job->size = bytes->size();
       return Finish(id, job->write(*bytes));
     }
     for (int i = 0; i < kReadsAhead; ++i) Read(id);
@@ -262,8 +283,10 @@ void Printing::Read(std::uint64_t id) {
                   if (response.result.value("base64Encoded", false)) {
                     const auto bytes = DecodeBase64(data);
                     hr = bytes ? job->write(*bytes) : E_FAIL;
+                    if (bytes) job->size += bytes->size();
                   } else {
                     hr = job->write(data);
+                    job->size += data.size();
                   }
                   if (FAILED(hr)) return Finish(id, hr);
                   if (response.result.value("eof", false)) return Finish(id, S_OK);
@@ -278,6 +301,10 @@ void Printing::Finish(std::uint64_t id, HRESULT result) {
   const std::shared_ptr<Job> job = std::move(found->second);
   jobs_.erase(found);
   if (!job->handle.empty()) session_.Send("IO.close", {{"handle", job->handle}});
+  if (SUCCEEDED(result) && !job->settings.empty()) {
+    if (lastSizes_.size() >= kSettingsRemembered) lastSizes_.clear();
+    lastSizes_[job->settings] = job->size;
+  }
   job->finish(result);
 }
 

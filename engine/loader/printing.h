@@ -48,6 +48,8 @@ class Printing {
     std::function<HRESULT(std::string_view)> write;
     std::function<void(HRESULT)> finish;
     std::string handle;  // the browser's stream
+    std::string settings;  // the parameters as sent
+    std::size_t size = 0;  // bytes of the PDF so far
     bool selectionMarked = false;
   };
 
@@ -62,6 +64,9 @@ class Printing {
   HWND owner_ = 0;
   std::uint64_t lastId_ = 0;
   std::map<std::uint64_t, std::shared_ptr<Job>> jobs_;
+  // The size of the last PDF by the parameters sent for it.
+  std::map<std::string, std::size_t> lastSizes_;
+  PageSession::Registration navigated_;
 };
 
 }  // namespace engine::loader

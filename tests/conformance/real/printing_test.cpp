@@ -208,6 +208,40 @@ TEST_F(Printing, ALongPagePrintsWhole) {
   EXPECT_NE(PdfText(copy).find("The last line"), std::string::npos);
 }
 
+// Printed again, the page comes whole each time, also once it has grown
+// to many pages since (the size of the last PDF picks how it is fetched).
+TEST_F(Printing, PrintingAgainGivesTheWholePageEachTime) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const std::string path = folder_ / "again.pdf";
+    ASSERT_TRUE(ToFile(path, nullptr).successful);
+    EXPECT_NE(PdfText(path).find("Marker words for printing"), std::string::npos);
+    const auto streamed = ToStream(nullptr);
+    ASSERT_TRUE(streamed.has_value());
+    const std::string copy = folder_ / "again-streamed.pdf";
+    std::ofstream(copy, std::ios::binary) << *streamed;
+    EXPECT_NE(PdfText(copy).find("Marker words for printing"), std::string::npos);
+  }
+  ASSERT_EQ(Evaluate(webView_.Get(),
+                     "for (let i = 0; i < 4000; i++) document.body.insertAdjacentHTML('beforeend', '<p>Line ' + i + "
+                     "'</p>');"
+                     // Noise, which no compression makes small: a PDF of megabytes.
+                     "const c = document.createElement('canvas'); c.width = c.height = 1200;"
+                     "const g = c.getContext('2d'), d = g.createImageData(1200, 1200);"
+                     "for (let i = 0; i < d.data.length; i++) d.data[i] = Math.random() * 256;"
+                     "g.putImageData(d, 0, 0); document.body.appendChild(c);"
+                     "document.body.insertAdjacentHTML('beforeend', '<p>The last line</p>'); 1"),
+            "1");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const std::string path = folder_ / "grown.pdf";
+    ASSERT_TRUE(ToFile(path, nullptr).successful);
+    EXPECT_GT(PdfPageSizes(path).size(), 50u);
+    EXPECT_NE(PdfText(path).find("The last line"), std::string::npos);
+  }
+  EXPECT_EQ(FolderEntries().size(), 3u) << "no temporary file left";
+}
+
 TEST_F(Printing, AFailureLeavesNoFile) {
   struct Case {
     const char* name;
