@@ -382,9 +382,11 @@ void DevToolsConnection::Consume(const char* data, std::size_t size) {
         start.append(data, std::min(length, kLoggedPrefix - start.size()));
         ReportSkipped("longer than " + std::to_string(messageLimit_) + " bytes", start, true);
         // The rest goes unread up to the next message, so the browser
-        // cannot make us hold more than the limit.
+        // cannot make us hold more than the limit. An answer's command
+        // fails rather than wait for ever (the browser puts the id first).
         discarding_ = true;
         std::string().swap(partial_);
+        if (const std::optional<std::int64_t> id = LeadingAnswerId(start)) FailTooLong(*id);
       } else {
         partial_.append(data, length);
       }
@@ -407,6 +409,34 @@ void DevToolsConnection::Consume(const char* data, std::size_t size) {
     data = end + 1;
     size -= length + 1;
   }
+}
+
+std::optional<std::int64_t> DevToolsConnection::LeadingAnswerId(std::string_view start) {
+  constexpr std::string_view kPrefix = R"({"id":)";
+  if (start.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
+  std::int64_t id = 0;
+  std::size_t at = kPrefix.size();
+  for (; at < start.size() && start[at] >= '0' && start[at] <= '9' && at < kPrefix.size() + 18; ++at) {
+    id = id * 10 + (start[at] - '0');
+  }
+  if (at == kPrefix.size() || at >= start.size() || start[at] != ',') return std::nullopt;
+  return id;
+}
+
+void DevToolsConnection::FailTooLong(std::int64_t id) {
+  CommandCallback callback;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = pending_.find(id);
+    if (it == pending_.end()) return;
+    callback = std::move(it->second);
+    pending_.erase(it);
+  }
+  if (!callback) return;
+  CommandResponse response;
+  response.error = ProtocolError{0, "the browser's answer was longer than " + std::to_string(messageLimit_) + " bytes",
+                                 false, true};
+  Deliver([callback = std::move(callback), response = std::move(response)] { callback(response); });
 }
 
 void DevToolsConnection::HandleMessage(const std::string& text) {

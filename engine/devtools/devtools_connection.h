@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +28,7 @@ struct ProtocolError {
   int code = 0;
   std::string message;
   bool browserGone = false;  // the command never got an answer: the pipe closed
+  bool tooLong = false;      // its answer came longer than the message limit and was dropped
 };
 
 // A command's outcome: the result object, or the error.
@@ -66,7 +68,8 @@ class DevToolsConnection {
   // is not a protocol message (not JSON, cut short, over the size limit, an
   // answer to no command) is reported on stderr and skipped.
   void SetDisconnectHandler(DisconnectHandler handler);
-  // Set before Start(); a message longer than `bytes` is dropped unread.
+  // Set before Start(); a message longer than `bytes` is dropped unread (an
+  // answer's command then fails with `tooLong`).
   void SetMessageLimit(std::size_t bytes) { messageLimit_ = bytes; }
   // Set before Start(), on the thread the dispatcher posts to: while that
   // thread waits for messages it reads what the pipe has itself, so an answer
@@ -113,6 +116,10 @@ class DevToolsConnection {
   void ReadLoop();
   // Gives the pipe to the I/O thread until the message in progress is whole.
   void HandToReaderThread();
+  // The id an answer starts with, from the start of a message that is
+  // dropped; fails that command, which no other answer will complete.
+  static std::optional<std::int64_t> LeadingAnswerId(std::string_view start);
+  void FailTooLong(std::int64_t id);
   // Splits what the pipe gave into messages and handles each complete one.
   void Consume(const char* data, std::size_t size);
   void WriteLoop();

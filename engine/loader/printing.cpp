@@ -250,12 +250,19 @@ void Printing::Lay(std::uint64_t id) {
   Json parameters = PdfParameters(Find(id)->values);
   std::string settings = parameters.dump();
   const auto last = lastSizes_.find(settings);
-  if (last != lastSizes_.end() && last->second <= kInlineAtMost) parameters.erase("transferMode");
-  session_.Send("Page.printToPDF", std::move(parameters), [this, id, settings = std::move(settings)](
+  const bool inlineAsked = last != lastSizes_.end() && last->second <= kInlineAtMost;
+  if (inlineAsked) parameters.erase("transferMode");
+  session_.Send("Page.printToPDF", std::move(parameters), [this, id, inlineAsked, settings = std::move(settings)](
                                                               const PageSession::Response& response) {
     Job* job = Find(id);
     if (!job) return;
     job->settings = settings;
+    // A document grown past what one answer may carry since its last PDF:
+    // asked again, as a stream.
+    if (inlineAsked && !response.ok() && response.error->tooLong) {
+      lastSizes_.erase(settings);
+      return Lay(id);
+    }
     if (job->selectionMarked) session_.Send("Runtime.evaluate", {{"expression", kUnmarkSelection}});
     // Bad settings for the page (margins larger than the paper, pages it
     // has not) are the host's mistake.

@@ -163,9 +163,10 @@ std::vector<BadInput> BadInputs() {
       {"unknown id", std::string(R"({"id":987654,"result":{"from":"stray"}})") + '\0', "no pending command"},
       {"session not a string", std::string(R"({"method":"E.v","sessionId":5})") + '\0', "session id"},
       {"params not an object", std::string(R"({"method":"E.v","params":[1]})") + '\0', "params"},
-      {"over the limit in one write", ResponseOfSize("ID", limit + 8) + '\0', "longer than 1024 bytes", limit},
+      // Answers to no command of ours (an answer to one fails it: below).
+      {"over the limit in one write", ResponseOfSize("987654", limit + 8) + '\0', "longer than 1024 bytes", limit},
       // Many reads long, so the discarding carries over from read to read.
-      {"far over the limit", ResponseOfSize("ID", 1 << 20) + '\0', "longer than 1024 bytes", limit},
+      {"far over the limit", ResponseOfSize("987654", 1 << 20) + '\0', "longer than 1024 bytes", limit},
   };
 }
 
@@ -224,7 +225,6 @@ TEST_F(FakeBrowser, AMessageAtTheLimitIsTakenOneByteMoreIsNot) {
   PeerSends(overLimit.substr(0, limit / 2));
   PumpFor(20ms);
   PeerSends(overLimit.substr(limit / 2) + '\0');
-  PeerSends(nlohmann::json{{"id", two["id"]}, {"result", {{"from", "good"}}}}.dump() + '\0');
   bool answered = PumpUntil([&] { return first->has_value() && second->has_value(); });
   std::string log = testing::internal::GetCapturedStderr();
 
@@ -232,8 +232,10 @@ TEST_F(FakeBrowser, AMessageAtTheLimitIsTakenOneByteMoreIsNot) {
   ASSERT_TRUE((*first)->ok());
   EXPECT_EQ(nlohmann::json({{"id", one["id"]}, {"result", (*first)->result}}).dump().size(), limit)
       << "the message at the limit arrived whole";
-  ASSERT_TRUE((*second)->ok());
-  EXPECT_EQ((*second)->result, (nlohmann::json{{"from", "good"}}));
+  // Dropped, its command fails rather than wait for an answer that never comes.
+  ASSERT_FALSE((*second)->ok());
+  EXPECT_TRUE((*second)->error->tooLong);
+  EXPECT_NE((*second)->error->message.find("longer than 4096 bytes"), std::string::npos) << (*second)->error->message;
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
 
