@@ -15,6 +15,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include "engine/devtools/large_answer.h"
+
 namespace engine::devtools {
 
 namespace {
@@ -442,7 +444,11 @@ void DevToolsConnection::FailTooLong(std::int64_t id) {
 void DevToolsConnection::HandleMessage(const std::string& text) {
   nlohmann::json message;
   try {
-    message = nlohmann::json::parse(text);
+    if (auto large = ParseLargeAnswer(text)) {
+      message = std::move(*large);
+    } else {
+      message = nlohmann::json::parse(text);
+    }
   } catch (const nlohmann::json::parse_error& e) {
     // The parser stops past the end when the text ends inside a value.
     ReportSkipped(text.empty() ? "empty" : e.byte > text.size() ? "cut short" : "not JSON", text);

@@ -9,14 +9,28 @@ namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-constexpr std::array<std::int8_t, 256> MakeDecodeTable() {
-  std::array<std::int8_t, 256> table{};
-  for (auto& entry : table) entry = -1;
-  for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
+// One table per place in a group of four: each gives the character's six
+// bits already shifted to its place, or kBad, so a group decodes with four
+// loads and one test.
+constexpr std::uint32_t kBad = 0x80000000u;
+
+constexpr std::array<std::uint32_t, 256> MakeDecodeTable(int shift) {
+  std::array<std::uint32_t, 256> table{};
+  for (auto& entry : table) entry = kBad;
+  for (int i = 0; i < 64; ++i) {
+    table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::uint32_t>(i) << shift;
+  }
   return table;
 }
 
-constexpr auto kDecode = MakeDecodeTable();
+constexpr auto kDecode0 = MakeDecodeTable(18);
+constexpr auto kDecode1 = MakeDecodeTable(12);
+constexpr auto kDecode2 = MakeDecodeTable(6);
+constexpr auto kDecode3 = MakeDecodeTable(0);
+
+std::uint32_t DecodeGroup(const unsigned char* in) {
+  return kDecode0[in[0]] | kDecode1[in[1]] | kDecode2[in[2]] | kDecode3[in[3]];
+}
 
 }  // namespace
 
@@ -45,27 +59,27 @@ std::string EncodeBase64(std::string_view bytes) {
 
 std::optional<std::string> DecodeBase64(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
-  std::string out;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    int values[4];
-    int padding = 0;
-    for (int k = 0; k < 4; ++k) {
-      const char c = text[i + k];
-      if (c == '=' && i + 4 == text.size() && k >= 2) {
-        values[k] = 0;
-        ++padding;
-        continue;
-      }
-      if (padding > 0) return std::nullopt;  // data after padding
-      values[k] = kDecode[static_cast<unsigned char>(c)];
-      if (values[k] < 0) return std::nullopt;
-    }
-    const std::uint32_t n = (values[0] << 18) | (values[1] << 12) | (values[2] << 6) | values[3];
-    out += static_cast<char>((n >> 16) & 0xFF);
-    if (padding < 2) out += static_cast<char>((n >> 8) & 0xFF);
-    if (padding < 1) out += static_cast<char>(n & 0xFF);
+  if (text.empty()) return std::string();
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t padding = text[text.size() - 1] != '=' ? 0 : text[text.size() - 2] != '=' ? 1 : 2;
+  std::string out(text.size() / 4 * 3 - padding, '\0');
+  auto* to = reinterpret_cast<unsigned char*>(out.data());
+  // Every group but the last, which may carry padding.
+  const std::size_t whole = text.size() - 4;
+  for (std::size_t i = 0; i < whole; i += 4, to += 3) {
+    const std::uint32_t n = DecodeGroup(in + i);
+    if (n & kBad) return std::nullopt;
+    to[0] = static_cast<unsigned char>(n >> 16);
+    to[1] = static_cast<unsigned char>(n >> 8);
+    to[2] = static_cast<unsigned char>(n);
   }
+  unsigned char last[4] = {in[whole], in[whole + 1], in[whole + 2], in[whole + 3]};
+  for (std::size_t k = 4 - padding; k < 4; ++k) last[k] = 'A';  // padding decodes as zero bits
+  const std::uint32_t n = DecodeGroup(last);
+  if (n & kBad) return std::nullopt;
+  to[0] = static_cast<unsigned char>(n >> 16);
+  if (padding < 2) to[1] = static_cast<unsigned char>(n >> 8);
+  if (padding < 1) to[2] = static_cast<unsigned char>(n);
   return out;
 }
 

@@ -254,7 +254,14 @@ void DownloadOperation::OnRead(const std::string& stream, std::uint64_t sequence
   if (stream != stream_) return;
   --readsInFlight_;
   if (finished()) return;
-  answered_.emplace(sequence, response);
+  // Answers come in order as a rule: the next one is written from where it
+  // lies, without a copy of its megabyte of text.
+  if (sequence != nextWrite_) {
+    answered_.emplace(sequence, response);
+  } else {
+    ++nextWrite_;
+    if (!Write(response)) return;
+  }
   for (auto next = answered_.find(nextWrite_); next != answered_.end(); next = answered_.find(nextWrite_)) {
     const PageSession::Response answer = std::move(next->second);
     answered_.erase(next);
@@ -275,7 +282,10 @@ bool DownloadOperation::Write(const PageSession::Response& response) {
     }
     return false;
   }
-  const std::string& data = response.result.value("data", std::string());
+  static const std::string kNoData;
+  const auto field = response.result.find("data");
+  const std::string& data =
+      field != response.result.end() && field->is_string() ? field->get_ref<const std::string&>() : kNoData;
   std::string decoded;
   if (response.result.value("base64Encoded", false)) {
     auto bytes = DecodeBase64(data);

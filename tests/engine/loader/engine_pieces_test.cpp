@@ -39,7 +39,9 @@ TEST(Base64, RoundTripsEveryLengthAndRejectsBadText) {
     bytes.push_back(static_cast<char>(length * 37));
   }
   EXPECT_EQ(EncodeBase64("Man"), "TWFu");
-  for (const char* bad : {"abc", "ab=c", "a!cd", "ab==cd=="}) EXPECT_FALSE(DecodeBase64(bad)) << bad;
+  for (const char* bad : {"abc", "ab=c", "a!cd", "ab==cd==", "TQ==TWFu", "a!cdTWFu", "TWFuTW=u", "===="}) {
+    EXPECT_FALSE(DecodeBase64(bad)) << bad;
+  }
 }
 
 TEST(ScriptResult, ValuesBecomeJsonText) {
