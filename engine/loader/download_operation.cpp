@@ -501,6 +501,8 @@ HRESULT DownloadOperation::Cancel() {
 }
 
 HRESULT DownloadOperation::Pause() {
+  // What the browser writes itself can never pause, whatever its state.
+  if (!guid_.empty()) return kNotSupported;
   if (finished()) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
   if (paused_) return S_OK;
   if (state_ != COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
