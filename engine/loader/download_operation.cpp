@@ -222,7 +222,73 @@ void DownloadOperation::Start(const std::string& resultFilePath, bool cancel) {
   partialPath_ = PartialPathOf(resultFilePath_);
   if (!OpenPartial(false)) return;
   flowingSince_ = Clock::now();
+  if (directRequest_) return StartDirect();
   ReadNext();
+}
+
+void DownloadOperation::OfferDirect(DirectTransfer::Request request, bool cutWhenRefused) {
+  directRequest_ = std::make_unique<DirectTransfer::Request>(std::move(request));
+  cutWhenRefused_ = cutWhenRefused;
+}
+
+void DownloadOperation::StartDirect() {
+  DirectTransfer::Request request = *directRequest_;
+  request.offset = bytes_;
+  const std::int64_t from = bytes_;
+  directAccepted_ = false;
+  direct_ = std::make_unique<DirectTransfer>(
+      std::move(request), file_,
+      DirectTransfer::Events{KeepWhileRunning(this, lifetime_, [this] { OnDirectAccepted(); }),
+                             KeepWhileRunning(this, lifetime_,
+                                              [this, from](std::int64_t written) {
+                                                if (!directAccepted_) return;
+                                                bytes_ = from + written;
+                                                ReportProgress(false);
+                                              }),
+                             KeepWhileRunning(this, lifetime_,
+                                              [this, from](DirectTransfer::End end, std::int64_t written, int error) {
+                                                if (end != DirectTransfer::End::kRefused) bytes_ = from + written;
+                                                OnDirectEnded(end, written, error);
+                                              })});
+  if (paused_) direct_->Pause();
+}
+
+void DownloadOperation::OnDirectAccepted() {
+  directAccepted_ = true;
+  // The body comes this way now: the browser's copy of it goes, and with it
+  // the navigation it came with.
+  continueWhenCut_ = false;
+  CloseStream();
+  flowingSince_ = Clock::now();
+  bytesAtFlowStart_ = bytes_;
+}
+
+void DownloadOperation::OnDirectEnded(DirectTransfer::End end, std::int64_t, int error) {
+  direct_.reset();
+  directAccepted_ = false;
+  switch (end) {
+    case DirectTransfer::End::kComplete:
+      return Complete();
+    case DirectTransfer::End::kFileError:
+      return Interrupt(FileReason(error));
+    case DirectTransfer::End::kCut:
+      return Interrupt(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED);
+    case DirectTransfer::End::kRefused:
+      break;
+  }
+  // Not this way: the browser's from here on.
+  directRequest_.reset();
+  if (!stream_.empty()) {
+    if (std::exchange(cutWhenRefused_, false) && request_) {
+      std::exchange(request_, nullptr)->Fail("Aborted");
+      continueWhenCut_ = true;
+    }
+    return ReadNext();
+  }
+  // A resume: the rest comes by the browser's range request.
+  if (!fetchRange_) return Interrupt(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED);
+  waitingForRange_ = true;
+  fetchRange_(*this, bytes_);
 }
 
 bool DownloadOperation::OpenPartial(bool append) {
@@ -238,7 +304,8 @@ bool DownloadOperation::OpenPartial(bool append) {
 void DownloadOperation::ReadNext() {
   // A few reads in flight keep the browser's side busy between answers;
   // their answers are written in the order the reads were sent.
-  while (started_ && !paused_ && !stream_.empty() && !finished() && readsInFlight_ < kReadsInFlight) {
+  // While a direct transfer is asked, the stream only stands in for it.
+  while (started_ && !paused_ && !stream_.empty() && !direct_ && !finished() && readsInFlight_ < kReadsInFlight) {
     ++readsInFlight_;
     const std::uint64_t sequence = nextRead_++;
     Send("IO.read", {{"handle", stream_}, {"size", kReadSize}},
@@ -360,6 +427,8 @@ void DownloadOperation::CloseStream() {
 }
 
 void DownloadOperation::CloseFile() {
+  direct_.reset();
+  directAccepted_ = false;
   if (file_ >= 0) ::close(std::exchange(file_, -1));
 }
 
@@ -446,7 +515,7 @@ void DownloadOperation::ReportProgress(bool final) {
 std::string DownloadOperation::EstimateEndTime() const {
   const auto wallNow = std::chrono::system_clock::now();
   if (completed_) return Iso8601(wallNow);
-  if (source_.totalBytes < 0 || paused_ || stream_.empty()) return endTime_;
+  if (source_.totalBytes < 0 || paused_ || (stream_.empty() && !directAccepted_)) return endTime_;
   const double seconds = std::chrono::duration<double>(Clock::now() - flowingSince_).count();
   const double flowed = static_cast<double>(bytes_ - bytesAtFlowStart_);
   if (seconds <= 0 || flowed <= 0) return endTime_;
@@ -476,7 +545,7 @@ HRESULT DownloadOperation::get_TotalBytesToReceive(std::int64_t* total) { return
 HRESULT DownloadOperation::get_CanResume(BOOL* canResume) {
   // Paused with its stream open, or cut off where the server takes ranges.
   const bool resumable = state_ == COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED && !finished() &&
-                         ((paused_ && !stream_.empty()) || source_.ranges);
+                         ((paused_ && (!stream_.empty() || direct_)) || source_.ranges);
   return CopyOut(resumable, canResume);
 }
 HRESULT DownloadOperation::get_BytesReceived(std::int64_t* bytes) { return CopyOut(bytes_, bytes); }
@@ -507,8 +576,9 @@ HRESULT DownloadOperation::Pause() {
   if (paused_) return S_OK;
   if (state_ != COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
   // Only a body still coming through its stream can stop where it is.
-  if (stream_.empty() && !waitingForRange_) return kNotSupported;
+  if (stream_.empty() && !waitingForRange_ && !direct_) return kNotSupported;
   paused_ = true;
+  if (direct_) direct_->Pause();
   ReportProgress(true);
   SetState(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_PAUSED);
   return S_OK;
@@ -517,15 +587,24 @@ HRESULT DownloadOperation::Pause() {
 HRESULT DownloadOperation::Resume() {
   if (finished()) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
   if (state_ != COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED) return S_OK;
-  if (paused_ && (!stream_.empty() || waitingForRange_)) {
+  if (paused_ && (!stream_.empty() || waitingForRange_ || direct_)) {
     paused_ = false;
+    if (direct_) direct_->Resume();
     flowingSince_ = Clock::now();
     bytesAtFlowStart_ = bytes_;
     SetState(COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE);
     ReadNext();
     return S_OK;
   }
-  if (!source_.ranges || !fetchRange_ || partialPath_.empty()) return kNotSupported;
+  if (!source_.ranges || (!fetchRange_ && !directRequest_) || partialPath_.empty()) return kNotSupported;
+  if (directRequest_) {
+    if (!OpenPartial(true)) return E_FAIL;
+    paused_ = false;
+    SetState(COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE);
+    // The host's handler may have cancelled it meanwhile.
+    if (!finished() && file_ >= 0 && !direct_) StartDirect();
+    return S_OK;
+  }
   paused_ = false;
   waitingForRange_ = true;
   SetState(COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE);

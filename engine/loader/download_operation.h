@@ -26,6 +26,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/loader/direct_transfer.h"
 #include "engine/loader/fetch_interception.h"
 #include "engine/loader/lifetime.h"
 #include "engine/loader/page_session.h"
@@ -83,6 +84,12 @@ class DownloadOperation final : public runtime::ComObject<ICoreWebView2DownloadO
   // The stream was cut off on purpose (its navigation ended): the rest comes
   // by a range request, without an interruption.
   void ContinueWithRangeWhenCut() { continueWhenCut_ = true; }
+  // The body may come by `request` (its offset aside) over the engine's own
+  // connection: tried first when the download starts and when it resumes
+  // after an interruption, the browser's way taken again once the server's
+  // answer does not fit. `cutWhenRefused`: the first time, the browser's
+  // stream is then cut and the rest comes by a range request.
+  void OfferDirect(DirectTransfer::Request request, bool cutWhenRefused);
   bool waitingForRange() const { return waitingForRange_; }
   // The page is gone: the download ends where it is, silently.
   void Detach();
@@ -127,8 +134,13 @@ class DownloadOperation final : public runtime::ComObject<ICoreWebView2DownloadO
   // Ends the transfer; the partial file stays only when it can resume.
   void Interrupt(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason);
   void CloseStream();
+  // Stops the direct transfer, which writes into the file, and closes it.
   void CloseFile();
   void RemovePartial();
+  // Asks the rest from bytes_ on over the engine's own connection.
+  void StartDirect();
+  void OnDirectAccepted();
+  void OnDirectEnded(DirectTransfer::End end, std::int64_t written, int error);
   bool OpenPartial(bool append);
   void SetState(COREWEBVIEW2_DOWNLOAD_STATE state, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason);
   // Bytes and end time to the host: at most every kProgressInterval unless
@@ -171,6 +183,10 @@ class DownloadOperation final : public runtime::ComObject<ICoreWebView2DownloadO
   Clock::time_point flowingSince_{};
   std::int64_t bytesAtFlowStart_ = 0;
   RangeFetcher fetchRange_;
+  std::unique_ptr<DirectTransfer::Request> directRequest_;  // null: the browser's way only
+  std::unique_ptr<DirectTransfer> direct_;
+  bool directAccepted_ = false;  // the running transfer's bytes flow
+  bool cutWhenRefused_ = false;
   EventList<ICoreWebView2StateChangedEventHandler> stateChanged_;
   EventList<ICoreWebView2EstimatedEndTimeChangedEventHandler> endTimeChanged_;
   EventList<ICoreWebView2BytesReceivedChangedEventHandler> bytesChanged_;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "engine/loader/direct_transfer.h"
 #include "engine/loader/download_names.h"
 #include "engine/loader/download_starting_args.h"
 #include "engine/loader/downloads_folder.h"
@@ -159,6 +160,20 @@ COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON ReasonForStatus(int status) {
   }
 }
 
+// The request again, over the engine's own connection: the headers the
+// browser sent (its cookies among them) and the body's length and validator.
+DirectTransfer::Request DirectRequestFor(const PausedRequest& request, const DownloadOperation::Source& source) {
+  DirectTransfer::Request direct;
+  direct.url = source.url;
+  const nlohmann::json sent = request.request().value("headers", nlohmann::json::object());
+  for (const auto& [name, value] : sent.items()) {
+    if (value.is_string()) direct.headers.emplace_back(name, value.get<std::string>());
+  }
+  direct.total = source.totalBytes;
+  direct.validator = source.validator;
+  return direct;
+}
+
 bool ResponseStage(const PausedRequest& request) {
   return request.params().contains("responseStatusCode") || request.params().contains("responseErrorReason");
 }
@@ -166,8 +181,11 @@ bool ResponseStage(const PausedRequest& request) {
 }  // namespace
 
 Downloads::Downloads(PageSession& session, PageEvents& events, FetchInterception& fetch,
-                     const std::string& userDataFolder)
-    : session_(session), events_(events), browserFolder_(BrowserFolderIn(userDataFolder)) {
+                     const std::string& userDataFolder, std::vector<std::string> browserArguments)
+    : session_(session),
+      events_(events),
+      browserFolder_(BrowserFolderIn(userDataFolder)),
+      browserArguments_(std::move(browserArguments)) {
   session.AddFetchPattern({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Response"}});
   session.AddFetchPattern({{"urlPattern", std::string(kRangeAddress) + "*"}, {"requestStage", "Request"}});
   fetch.SetStage(FetchInterception::Stage::Downloads,
@@ -295,13 +313,19 @@ void Downloads::OnDocumentResponse(const std::shared_ptr<PausedRequest>& request
                   // too. So where the rest can surely come by a range request,
                   // the navigation ends now, as the page expects; else it
                   // waits for the whole body.
-                  const bool endNow = source.ranges && source.totalBytes >= 0 &&
-                                      request->request().value("method", std::string("GET")) == "GET" &&
-                                      !IsLocalAddress(source.url);
+                  const bool get = request->request().value("method", std::string("GET")) == "GET";
+                  const bool rangeAfterCut =
+                      source.ranges && source.totalBytes >= 0 && get && !IsLocalAddress(source.url);
+                  // Over the engine's own connection the navigation ends
+                  // once the server's answer fits.
+                  const bool direct = source.ranges && source.totalBytes > 0 && get &&
+                                      DirectTransfer::Possible(source.url, browserArguments_);
+                  const bool endNow = rangeAfterCut && !direct;
                   if (endNow) request->Fail("Aborted");
                   ComPtr<DownloadOperation> operation(new DownloadOperation(
                       session_, source, stream, endNow ? nullptr : request, proposed));
                   if (endNow) operation->ContinueWithRangeWhenCut();
+                  if (direct) operation->OfferDirect(DirectRequestFor(*request, source), rangeAfterCut);
                   Begin(std::move(operation));
                 }));
 }

@@ -20,8 +20,13 @@
 // navigation waits until the body is read (a page may not fetch a local
 // address unless it is local itself).
 //
+// Where the server takes ranges, the body comes over a connection of the
+// engine's own when it can (direct_transfer.h), with the headers the
+// browser's request had; the browser's response is held until the server's
+// answer fits, and taken as above when it does not.
+//
 // Resuming after the connection broke asks for the rest with a range
-// request: an isolated world of the page fetches a reserved address, which
+// request, over that connection again where it served; else an isolated world of the page fetches a reserved address, which
 // the request stage turns into the download's own address with a Range
 // header, and whose response goes back to the operation.
 //
@@ -50,8 +55,10 @@ namespace engine::loader {
 
 class Downloads {
  public:
-  // What the browser saves itself goes to a folder of `userDataFolder`.
-  Downloads(PageSession& session, PageEvents& events, FetchInterception& fetch, const std::string& userDataFolder);
+  // What the browser saves itself goes to a folder of `userDataFolder`;
+  // `browserArguments` say whether its requests take routes of their own.
+  Downloads(PageSession& session, PageEvents& events, FetchInterception& fetch, const std::string& userDataFolder,
+            std::vector<std::string> browserArguments);
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
   ~Downloads();
@@ -92,6 +99,7 @@ class Downloads {
   PageSession& session_;
   PageEvents& events_;
   const std::string browserFolder_;  // empty: the browser's own downloads are refused
+  const std::vector<std::string> browserArguments_;
   std::vector<ComPtr<DownloadOperation>> operations_;  // until they finish
   // operation id -> offset and attempt, until its request comes
   std::map<std::string, std::pair<std::int64_t, int>> rangesAsked_;

@@ -78,6 +78,8 @@ class Environment final : public runtime::ComObject<ICoreWebView2Environment9> {
   engine::devtools::DevToolsConnection* connection() const { return connection_.get(); }
   const std::string& userAgent() const { return userAgent_; }
   const std::string& userDataFolder() const { return settings_.userDataFolder; }
+  // The host's additional arguments to the browser.
+  const std::vector<std::string>& browserArguments() const { return settings_.arguments; }
   // Display pixels per CSS pixel the browser draws at: the display's scale
   // when it started.
   int displayScale() const { return displayScale_; }

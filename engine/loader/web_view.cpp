@@ -60,7 +60,7 @@ WebView::WebView(ComPtr<Environment> environment)
       hostDevTools_(connection_),
       cookies_(session_),
       devToolsWindow_(connection_),
-      downloads_(session_, events_, fetch_, environment_->userDataFolder()) {
+      downloads_(session_, events_, fetch_, environment_->userDataFolder(), environment_->browserArguments()) {
   environment_->AddView(this);
 }
 

@@ -1,10 +1,15 @@
 // Downloads through the control with the real engine: the host pauses and
 // resumes an item and gets the whole file where its OnDownloadStarted put
-// it; a download it cancels at the start leaves nothing.
+// it; a download it cancels at the start leaves nothing; a server the
+// system does not trust is reached only through the browser.
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -218,6 +223,67 @@ TEST(ControlDownloadsByRange, TheNavigationEndsAtOnceAndTheRestComesByARange) {
   form->Free();
   PumpPending();
   DoneApplication();
+}
+
+// The engine asks a body again over its own connection only where the
+// system trusts the server's certificate. A browser told to take any
+// certificate gets the download from a server with one of its own making,
+// and the server sees that request alone: the engine's connection, refused
+// before any request, leaves the body to the browser's response.
+TEST(ControlDownloadsOverTls, AServerTheSystemDoesNotTrustIsReachedOnlyThroughTheBrowser) {
+  TempFolder folder("vuv-tls-downloads-");
+  const std::string key = folder / "key.pem";
+  const std::string certificate = folder / "certificate.pem";
+  const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext "
+                           "subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + certificate + "' 2>/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const std::string body = DownloadServer::Pattern(6 * 1024 * 1024, 9);
+  httplib::SSLServer server(certificate.c_str(), key.c_str());
+  ASSERT_TRUE(server.is_valid());
+  std::atomic<int> requests{0};
+  server.Get("/data.bin", [&](const httplib::Request&, httplib::Response& response) {
+    ++requests;
+    response.set_header("Content-Disposition", "attachment; filename=data.bin");
+    response.set_header("Accept-Ranges", "bytes");
+    response.set_header("ETag", "\"tls1\"");
+    response.set_content(body, "application/octet-stream");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { server.listen_after_bind(); });
+  const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/data.bin";
+
+  TUnitScope units(WebBrowserUnits());
+  ASSERT_TRUE(engine_host::LoaderLoaded);
+  Application()->Initialize();
+  TForm* form = new TForm(nullptr);
+  form->SetBounds(0, 0, 800, 600);
+  TVuvWebBrowser* browser = new TVuvWebBrowser(form);
+  browser->SetCacheFolder(runtime::FromUtf8(folder / "profile/"));
+  browser->GetSettings()->GetAdditionalBrowserArguments()->Add(u"--ignore-certificate-errors");
+  bool initialized = false;
+  browser->OnInitialized = [&](TObject*) { initialized = true; };
+  const std::string target = folder / "data.bin";
+  browser->OnDownloadStarted = [&](TObject*, TVuvWebBrowserDownload* ADownload, bool& ASilent, bool&, bool&, bool&) {
+    ADownload->SetResultFilePath(runtime::FromUtf8(target));
+    ASilent = true;
+  };
+  browser->SetParent(form);
+  form->Show();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return initialized; }, 30s));
+  browser->Navigate(runtime::FromUtf8(url));
+  TVuvWebBrowserDownloads* downloads = browser->GetDownloads();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return downloads->Count() == 1; }, 30s));
+  TVuvWebBrowserDownload* item = downloads->Items(0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return item->GetState() != dsInProgress; }, 60s));
+  EXPECT_EQ(item->GetState(), dsCompleted) << static_cast<int>(item->GetInterruptReason());
+  EXPECT_TRUE(ReadFile(target) == body);
+  EXPECT_EQ(requests.load(), 1);
+  form->Free();
+  PumpPending();
+  DoneApplication();
+  server.stop();
+  serving.join();
 }
 
 }  // namespace

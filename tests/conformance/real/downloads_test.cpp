@@ -292,8 +292,12 @@ TEST_F(Downloads, ABrokenConnectionInterruptsAndResumesWithARangeWhereTheServerT
     const std::string path = ranges ? "/drop-ranges" : "/drop-plain";
     DownloadServer::File file = SlowFile(6 * 1024 * 1024, ranges);
     file.pause = 1ms;
-    // The first response is cut off: the download is interrupted.
+    // The response the body comes by is cut off: the download is
+    // interrupted. Where the server takes ranges the engine asks the body
+    // again over its own connection, so both the browser's response and
+    // that one are cut off.
     file.dropAfter = 300 * 1024;
+    file.drops = ranges ? 2 : 1;
     auto& seen = server_.Serve(path, file);
     ASSERT_TRUE(Start(server_.Url(path)));
     Followed& d = *downloads_[0];
@@ -317,8 +321,44 @@ TEST_F(Downloads, ABrokenConnectionInterruptsAndResumesWithARangeWhereTheServerT
     EXPECT_TRUE(ReadFile(d.Path()) == file.body);
     std::lock_guard lock(seen.mutex);
     ASSERT_EQ(seen.rangeHeaders.size(), static_cast<std::size_t>(before + 1));
-    EXPECT_EQ(seen.rangeHeaders.front(), "");
-    EXPECT_EQ(seen.rangeHeaders.back(), "bytes=" + std::to_string(kept) + "-");
+    EXPECT_EQ(seen.rangeHeaders, (std::vector<std::string>{"", "bytes=0-", "bytes=" + std::to_string(kept) + "-"}));
+    std::filesystem::remove(d.Path());
+  }
+}
+
+TEST_F(Downloads, TheBodyComesOverTheEnginesOwnConnectionWithTheBrowsersCookiesOrElseTheBrowsersWay) {
+  // The page's cookie goes to the server with each request for the body.
+  ASSERT_EQ(Evaluate(webView_.Get(), "document.cookie = 'session=s3cret; path=/'; 1"), "1");
+  struct Case {
+    const char* name;
+    bool ranges;
+    int served;  // 0: every request; 1: the browser's only
+    std::vector<std::string> ranges_asked;
+  };
+  const Case cases[] = {
+      {"own connection", true, 0, {"", "bytes=0-"}},
+      {"own connection refused: the browser's response", true, 1, {"", "bytes=0-"}},
+      {"no ranges: the browser's response", false, 0, {""}},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    downloads_.clear();
+    DownloadServer::File file = SlowFile(3 * 1024 * 1024, c.ranges);
+    file.pause = 1ms;
+    file.served = c.served;
+    file.cookie = "session=s3cret";
+    const std::string path = "/own-" + std::to_string(index++);
+    auto& seen = server_.Serve(path, file);
+    ASSERT_TRUE(Start(server_.Url(path)));
+    Followed& d = *downloads_[0];
+    ASSERT_TRUE(WaitEnded(d));
+    ASSERT_EQ(d.State(), COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) << d.Reason() << " at " << d.Bytes();
+    EXPECT_TRUE(ReadFile(d.Path()) == file.body);
+    EXPECT_EQ(d.bytes.back(), static_cast<std::int64_t>(file.body.size()));
+    std::lock_guard lock(seen.mutex);
+    EXPECT_EQ(seen.rangeHeaders, c.ranges_asked);
+    EXPECT_EQ(seen.cookieHeaders, std::vector<std::string>(c.ranges_asked.size(), "session=s3cret"));
     std::filesystem::remove(d.Path());
   }
 }

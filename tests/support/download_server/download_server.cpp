@@ -133,9 +133,19 @@ void DownloadServer::Answer(int socket) {
   const File& file = *shared;
   const int request = ++seen->requests;
   const std::string range = HeaderValue(head, "Range");
+  const std::string cookie = HeaderValue(head, "Cookie");
   {
     std::lock_guard lock(seen->mutex);
     seen->rangeHeaders.push_back(range);
+    seen->cookieHeaders.push_back(cookie);
+  }
+  const char* refusal = nullptr;
+  if (file.served > 0 && request > file.served) refusal = "503 Service Unavailable";
+  if (!file.cookie.empty() && cookie != file.cookie) refusal = "403 Forbidden";
+  if (refusal) {
+    const std::string refused = std::string("HTTP/1.1 ") + refusal + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    SendAll(socket, refused.data(), refused.size(), nullptr);
+    return;
   }
   std::size_t from = 0;
   std::string status = "200 OK";

@@ -29,13 +29,18 @@ class DownloadServer {
     // body bytes each; 0: never.
     std::size_t dropAfter = 0;
     int drops = 1;
+    // Requests after the first `served` are answered 503; 0: all are served.
+    int served = 0;
+    // A request without this Cookie header is answered 403; empty: none asked.
+    std::string cookie;
   };
   // What happened to one file.
   struct Seen {
     std::atomic<int> requests{0};
     std::atomic<std::int64_t> sent{0};  // body bytes the connection took
     std::mutex mutex;
-    std::vector<std::string> rangeHeaders;  // as sent; empty for none
+    std::vector<std::string> rangeHeaders;   // as sent; empty for none
+    std::vector<std::string> cookieHeaders;  // likewise
   };
 
   DownloadServer();

@@ -1,0 +1,233 @@
+#include "engine/loader/direct_transfer.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string_view>
+
+#include <httplib.h>
+
+#include "engine/loader/plain_text.h"
+#include "runtime/window/messages.h"
+
+namespace engine::loader {
+
+namespace {
+
+// Bytes gathered before a write: few system calls, little memory.
+constexpr std::size_t kWriteBlock = 1 << 20;
+// How often progress goes to the creating thread while bytes flow.
+constexpr auto kProgressEvery = std::chrono::milliseconds(50);
+constexpr int kConnectSeconds = 30;
+// A server silent for this long has dropped the transfer; a paused transfer
+// does not read and so never times out.
+constexpr int kSilenceSeconds = 60;
+
+// Headers of the browser's request that belong to its own connection or
+// would change what the server answers.
+bool OwnHeader(const std::string& lower) {
+  static const char* const kOwn[] = {"host", "connection", "keep-alive", "range", "if-range", "accept-encoding",
+                                     "content-length", "transfer-encoding", "te", "upgrade", "expect",
+                                     "proxy-authorization", "proxy-connection"};
+  for (const char* name : kOwn) {
+    if (lower == name) return true;
+  }
+  return false;
+}
+
+// "scheme://host[:port]" and the rest of `url` without its fragment; empty
+// when it names a user, which the browser would not have sent on.
+std::pair<std::string, std::string> SplitUrl(const std::string& url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return {};
+  const std::size_t pathStart = url.find_first_of("/?#", scheme + 3);
+  const std::string authority = url.substr(scheme + 3, pathStart - (scheme + 3));
+  if (authority.empty() || authority.find('@') != std::string::npos) return {};
+  std::string path = pathStart == std::string::npos ? "/" : url.substr(pathStart);
+  path = path.substr(0, path.find('#'));
+  if (path.empty() || path.front() == '?') path.insert(0, "/");
+  return {Lower(url.substr(0, scheme)) + "://" + authority, path};
+}
+
+bool Named(const std::string& value) { return !value.empty(); }
+
+}  // namespace
+
+bool DirectTransfer::Possible(const std::string& url, const std::vector<std::string>& browserArguments) {
+  const std::string lower = Lower(url.substr(0, 8));
+  if (lower.rfind("http://", 0) != 0 && lower.rfind("https://", 0) != 0) return false;
+  if (SplitUrl(url).first.empty()) return false;
+  for (const std::string& argument : browserArguments) {
+    for (const char* route : {"--proxy-server", "--proxy-pac-url", "--proxy-auto-detect", "--host-resolver-rules",
+                              "--host-rules", "--winhttp-proxy-resolver"}) {
+      if (argument.rfind(route, 0) == 0) return false;
+    }
+  }
+  // The browser takes a proxy from the environment too.
+  for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"}) {
+    if (const char* value = std::getenv(name); value && Named(value)) return false;
+  }
+  return true;
+}
+
+DirectTransfer::DirectTransfer(Request request, int file, Events events)
+    : request_(std::move(request)), file_(file), events_(std::move(events)), thread_(GetCurrentThreadId()) {
+  const auto [origin, path] = SplitUrl(request_.url);
+  client_ = std::make_unique<httplib::Client>(origin);
+  client_->set_connection_timeout(kConnectSeconds);
+  client_->set_read_timeout(kSilenceSeconds);
+  client_->set_follow_location(false);
+  client_->set_decompress(false);
+  client_->set_keep_alive(false);
+  client_->enable_server_certificate_verification(true);
+  gathered_.reserve(kWriteBlock);
+  worker_ = std::thread([this] { Run(); });
+}
+
+DirectTransfer::~DirectTransfer() {
+  lifetime_.End();
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  // Stopping closes the connection under a read; one not open yet when asked
+  // is closed by a later ask, so it is asked until the thread is done.
+  for (;;) {
+    client_->stop();
+    std::unique_lock lock(mutex_);
+    if (changed_.wait_for(lock, std::chrono::milliseconds(5), [&] { return !running_; })) break;
+  }
+  worker_.join();
+}
+
+void DirectTransfer::Pause() {
+  std::lock_guard lock(mutex_);
+  paused_ = true;
+}
+
+void DirectTransfer::Resume() {
+  {
+    std::lock_guard lock(mutex_);
+    paused_ = false;
+  }
+  changed_.notify_all();
+}
+
+bool DirectTransfer::Fits(int status, const std::string& contentRange, const std::string& contentLength,
+                          const std::string& encoding, const std::string& validator) const {
+  if (!encoding.empty() && Lower(encoding) != "identity") return false;
+  // Another validator is another body.
+  if (!request_.validator.empty() && !validator.empty() && validator != request_.validator) return false;
+  const std::int64_t rest = request_.total - request_.offset;
+  if (status == 206) {
+    const std::string expected = "bytes " + std::to_string(request_.offset) + "-" +
+                                 std::to_string(request_.total - 1) + "/" + std::to_string(request_.total);
+    return contentRange == expected;
+  }
+  // The whole body, where the whole body was asked for.
+  return status == 200 && request_.offset == 0 && contentLength == std::to_string(rest);
+}
+
+bool DirectTransfer::Flush() {
+  for (std::size_t done = 0; done < gathered_.size();) {
+    const ssize_t n = ::write(file_, gathered_.data() + done, gathered_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = n < 0 ? errno : ENOSPC;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  written_ += static_cast<std::int64_t>(gathered_.size());
+  gathered_.clear();
+  return true;
+}
+
+bool DirectTransfer::WaitWhilePaused() {
+  std::unique_lock lock(mutex_);
+  if (paused_ && !stopping_) {
+    lock.unlock();
+    // What is gathered is in the file before the pause is: the bytes the
+    // host sees are the bytes on disk.
+    if (!Flush()) return false;
+    const std::int64_t written = written_;
+    Post([progress = events_.progress, written] { progress(written); });
+    lock.lock();
+    changed_.wait(lock, [&] { return !paused_ || stopping_; });
+  }
+  return !stopping_;
+}
+
+void DirectTransfer::Post(std::function<void()> task) {
+  runtime::PostTask(thread_, [token = token_, task = std::move(task)] {
+    if (!token.expired()) task();
+  });
+}
+
+void DirectTransfer::Run() {
+  const std::string path = SplitUrl(request_.url).second;
+  httplib::Headers headers;
+  for (const auto& [name, value] : request_.headers) {
+    if (!OwnHeader(Lower(name))) headers.emplace(name, value);
+  }
+  headers.emplace("Accept-Encoding", "identity");
+  headers.emplace("Range", "bytes=" + std::to_string(request_.offset) + "-");
+  if (!request_.validator.empty()) headers.emplace("If-Range", request_.validator);
+
+  auto lastProgress = std::chrono::steady_clock::now();
+  const auto result = client_->Get(
+      path, headers,
+      [this](const httplib::Response& response) {
+        std::string validator = response.get_header_value("ETag");
+        if (validator.empty() || validator.rfind("W/", 0) == 0) validator = response.get_header_value("Last-Modified");
+        accepted_ = Fits(response.status, response.get_header_value("Content-Range"),
+                         response.get_header_value("Content-Length"), response.get_header_value("Content-Encoding"),
+                         validator);
+        {
+          std::lock_guard lock(mutex_);
+          if (stopping_) return false;
+        }
+        if (accepted_) Post(events_.accepted);
+        return accepted_;
+      },
+      [&](const char* data, std::size_t size) {
+        if (request_.offset + written_ + static_cast<std::int64_t>(gathered_.size() + size) > request_.total) {
+          return false;  // more than the body holds
+        }
+        gathered_.append(data, size);
+        if (gathered_.size() >= kWriteBlock && !Flush()) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastProgress >= kProgressEvery) {
+          lastProgress = now;
+          const std::int64_t written = written_;
+          Post([progress = events_.progress, written] { progress(written); });
+        }
+        return WaitWhilePaused();
+      });
+  // What came whole is written whole.
+  if (accepted_ && error_ == 0) Flush();
+  End end = End::kRefused;
+  if (accepted_) {
+    if (error_ != 0) {
+      end = End::kFileError;
+    } else if (request_.offset + written_ == request_.total) {
+      end = End::kComplete;
+    } else {
+      end = End::kCut;
+    }
+  }
+  (void)result;
+  const std::int64_t written = written_;
+  const int error = error_;
+  Post([ended = events_.ended, end, written, error] { ended(end, written, error); });
+  {
+    std::lock_guard lock(mutex_);
+    running_ = false;
+  }
+  changed_.notify_all();
+}
+
+}  // namespace engine::loader
