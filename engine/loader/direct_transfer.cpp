@@ -51,23 +51,37 @@ std::pair<std::string, std::string> SplitUrl(const std::string& url) {
   return {Lower(url.substr(0, scheme)) + "://" + authority, path};
 }
 
-bool Named(const std::string& value) { return !value.empty(); }
+// Whether "scheme://host[:port]" names this machine by a loopback address.
+bool LoopbackHost(const std::string& origin) {
+  std::string host = origin.substr(origin.find("://") + 3);
+  if (host.rfind("[::1]", 0) == 0) return true;
+  host = Lower(host.substr(0, host.find(':')));
+  return host == "localhost" ||
+         (host.rfind("127.", 0) == 0 && host.find_first_not_of("0123456789.") == std::string::npos);
+}
 
 }  // namespace
 
 bool DirectTransfer::Possible(const std::string& url, const std::vector<std::string>& browserArguments) {
   const std::string lower = Lower(url.substr(0, 8));
   if (lower.rfind("http://", 0) != 0 && lower.rfind("https://", 0) != 0) return false;
-  if (SplitUrl(url).first.empty()) return false;
+  const std::string origin = SplitUrl(url).first;
+  if (origin.empty()) return false;
   for (const std::string& argument : browserArguments) {
-    for (const char* route : {"--proxy-server", "--proxy-pac-url", "--proxy-auto-detect", "--host-resolver-rules",
-                              "--host-rules", "--winhttp-proxy-resolver"}) {
+    for (const char* rules : {"--host-resolver-rules", "--host-rules"}) {
+      if (argument.rfind(rules, 0) == 0) return false;
+    }
+  }
+  // The browser never sends this machine's own addresses through a proxy.
+  if (LoopbackHost(origin)) return true;
+  for (const std::string& argument : browserArguments) {
+    for (const char* route : {"--proxy-server", "--proxy-pac-url", "--proxy-auto-detect"}) {
       if (argument.rfind(route, 0) == 0) return false;
     }
   }
   // The browser takes a proxy from the environment too.
   for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"}) {
-    if (const char* value = std::getenv(name); value && Named(value)) return false;
+    if (const char* value = std::getenv(name); value && *value) return false;
   }
   return true;
 }
