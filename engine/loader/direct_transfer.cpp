@@ -20,7 +20,10 @@ namespace {
 constexpr std::size_t kWriteBlock = 1 << 20;
 // How often progress goes to the creating thread while bytes flow.
 constexpr auto kProgressEvery = std::chrono::milliseconds(50);
-constexpr int kConnectSeconds = 30;
+// The browser reached the server a moment ago: a connection that takes
+// longer than this goes another way (a desktop's proxy settings, which the
+// engine does not read), and the browser's response is not held long.
+constexpr int kConnectSeconds = 5;
 // A server silent for this long has dropped the transfer; a paused transfer
 // does not read and so never times out.
 constexpr int kSilenceSeconds = 60;
