@@ -167,7 +167,17 @@ void OnMenuClosed(GtkWidget*, gpointer data) {
 // dialog's response.
 gint RunModal(GtkWidget* dialog) {
   // Shown with the keyboard's focus, which no window manager may be there
-  // to give it.
+  // to give it. Presenting asks for it with the time of the last input,
+  // which the display refuses when the focus moved since (the view takes
+  // the keyboard back with the current time): once mapped, the dialog asks
+  // again with the current time.
+  g_signal_connect(dialog, "map-event", G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer) -> gboolean {
+                     if (!gtk_window_is_active(GTK_WINDOW(widget))) {
+                       gdk_window_focus(gtk_widget_get_window(widget), GDK_CURRENT_TIME);
+                     }
+                     return FALSE;
+                   }),
+                   nullptr);
   gtk_window_present(GTK_WINDOW(dialog));
   QueuePump pump([dialog] { gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL); });
   return gtk_dialog_run(GTK_DIALOG(dialog));

@@ -2,8 +2,10 @@
 // The engine's view on a display: an environment and a controller in a host
 // window of the test's own, with the real loader library and browser.
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <functional>
 #include <vector>
@@ -108,18 +110,23 @@ class EngineView : public DisplayTest {
     return ended;
   }
 
-  // The script's result as JSON text; empty when it never completed.
-  std::string Eval(const std::u16string& script) {
-    std::string result;
-    bool done = false;
+  // The script's result as JSON text; empty when it never completed within
+  // `timeout`. The answer is shared with the handler, so one that comes late
+  // writes into nothing that is gone.
+  std::string Eval(const std::u16string& script, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    struct Answer {
+      std::string result;
+      bool done = false;
+    };
+    auto answer = std::make_shared<Answer>();
     webView_->ExecuteScript(script.c_str(), MakeHandler<ICoreWebView2ExecuteScriptCompletedHandler>(
-                                                [&](HRESULT, LPCWSTR json) {
-                                                  if (json) result = runtime::ToUtf8(json);
-                                                  done = true;
+                                                [answer](HRESULT, LPCWSTR json) {
+                                                  if (json) answer->result = runtime::ToUtf8(json);
+                                                  answer->done = true;
                                                 })
                                                 .Get());
-    PumpMessagesUntil([&] { return done; }, std::chrono::seconds(10));
-    return result;
+    PumpMessagesUntil([&] { return answer->done; }, timeout);
+    return answer->result;
   }
 
   // The engine's view window inside the host.

@@ -17,21 +17,28 @@
 
 namespace {
 
+// How long a dialog may take to show on a busy machine.
+constexpr std::chrono::seconds kDialogWait{30};
+
 // A person at the display, on a connection of their own: the test's thread
 // is inside the dialog's modal loop while they answer.
 class Person {
  public:
-  // Waits for a window titled "... says" and presses `key` in it; the title
-  // seen, empty when none came.
-  static std::future<std::string> Answer(KeySym key) {
-    return std::async(std::launch::async, [key] {
+  struct Seen {
+    std::string title;  // empty when none came
+    Window dialog = 0;
+  };
+  // Waits for a window titled "... says", other than `previous` (which may
+  // still be on its way out), and presses `key` in it.
+  static std::future<Seen> Answer(KeySym key, Window previous) {
+    return std::async(std::launch::async, [key, previous] {
       Display* display = XOpenDisplay(nullptr);
-      if (!display) return std::string();
+      if (!display) return Seen{};
       std::string title;
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      const auto deadline = std::chrono::steady_clock::now() + kDialogWait;
       Window dialog = 0;
       while (dialog == 0 && std::chrono::steady_clock::now() < deadline) {
-        dialog = Find(display, DefaultRootWindow(display), 3, &title);
+        dialog = Find(display, DefaultRootWindow(display), 3, previous, &title);
         if (dialog == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
       if (dialog != 0) {
@@ -48,7 +55,7 @@ class Person {
         XFlush(display);
       }
       XCloseDisplay(display);
-      return title;
+      return Seen{title, dialog};
     });
   }
 
@@ -80,7 +87,7 @@ class Person {
     return title;
   }
 
-  static Window Find(Display* display, Window parent, int depth, std::string* title) {
+  static Window Find(Display* display, Window parent, int depth, Window previous, std::string* title) {
     Window root = 0;
     Window above = 0;
     Window* children = nullptr;
@@ -89,13 +96,16 @@ class Person {
     Window found = 0;
     for (unsigned int i = 0; i < count && found == 0; ++i) {
       XWindowAttributes attributes{};
-      if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+      if (children[i] == previous || !XGetWindowAttributes(display, children[i], &attributes) ||
+          attributes.map_state != IsViewable) {
+        continue;
+      }
       const std::string seen = Title(display, children[i]);
       if (seen.ends_with(" says")) {
         found = children[i];
         *title = seen;
       } else if (depth > 1) {
-        found = Find(display, children[i], depth - 1, title);
+        found = Find(display, children[i], depth - 1, previous, title);
       }
     }
     if (children) XFree(children);
@@ -122,11 +132,15 @@ TEST_F(ScriptDialogsOnADisplay, APersonAnswersThemWithTheKeys) {
       {u"prompt('name?', 'someone')", XK_Return, "\"someone\""},
       {u"prompt('name?', 'someone')", XK_Escape, "null"},
   };
+  Window previous = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(runtime::ToUtf8(c.script));
-    std::future<std::string> title = Person::Answer(c.key);
-    EXPECT_EQ(Eval(c.script), c.value);
-    EXPECT_EQ(title.get(), origin + " says");
+    std::future<Person::Seen> seen = Person::Answer(c.key, previous);
+    // The page waits while the dialog is up: as long as the person may take.
+    EXPECT_EQ(Eval(c.script, kDialogWait + std::chrono::seconds(5)), c.value);
+    const Person::Seen answered = seen.get();
+    EXPECT_EQ(answered.title, origin + " says");
+    previous = answered.dialog;
   }
 }
 
