@@ -241,7 +241,16 @@ UINT RunPopupMenu(const std::vector<PopupMenuItem>& items, POINT screenPoint, Gt
   gint originY = 0;
   gdk_window_get_origin(relativeTo, &originX, &originY);
   const GdkRectangle at{static_cast<int>(screenPoint.x) - originX, static_cast<int>(screenPoint.y) - originY, 1, 1};
-  gtk_menu_popup_at_rect(GTK_MENU(menu), relativeTo, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+  // A menu opened from a posted task has no event of GTK's behind it: it
+  // gets one naming the pointer, which it grabs.
+  GdkEvent* trigger = gdk_event_new(GDK_BUTTON_PRESS);
+  trigger->button.window = GDK_WINDOW(g_object_ref(relativeTo));
+  trigger->button.send_event = TRUE;
+  trigger->button.time = GDK_CURRENT_TIME;
+  trigger->button.button = 3;
+  gdk_event_set_device(trigger, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(relativeTo))));
+  gtk_menu_popup_at_rect(GTK_MENU(menu), relativeTo, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
+  gdk_event_free(trigger);
   // A menu that could not take the pointer closes at once (or never opened).
   if (!run.closed && gtk_widget_get_visible(menu)) {
     QueuePump pump([menu] { gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu)); });
