@@ -44,7 +44,7 @@ class DevToolsSwitch : public EngineView {
   // The browser's developer tools windows on the display: it titles them
   // after the page they inspect.
   static std::vector<Window> ToolsWindows() {
-    return XWindowsWhere([](const std::string& title) { return title.starts_with("DevTools - "); });
+    return XClientWindowsWhere([](const std::string& title) { return title.starts_with("DevTools - "); });
   }
 
   // A click gives the view the keyboard (an open tools window may have it).
@@ -114,8 +114,10 @@ TEST_F(DevToolsSwitch, TheCallOpensThemInAWindowOfTheirOwnOnlyWhileSwitchedOn) {
   const std::vector<Window> shown = ToolsWindows();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(XWindowTitle(shown[0]), "DevTools - " + site_.Url("/page.html").substr(std::string("http://").size()));
-  // Undocked: the page's window, inside the view, still shows the page.
-  EXPECT_EQ(XParentOf(shown[0]), DefaultRootWindow(TestXDisplay()));
+  // Undocked: a top-level window (the root's child, or a window manager's
+  // frame's), not inside the page's window in the view.
+  const Window root = DefaultRootWindow(TestXDisplay());
+  EXPECT_TRUE(XParentOf(shown[0]) == root || XParentOf(XParentOf(shown[0])) == root);
   // A second call brings the same window forward.
   ASSERT_EQ(webView_->OpenDevToolsWindow(), S_OK);
   Eval(u"1");

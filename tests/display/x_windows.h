@@ -84,6 +84,30 @@ std::vector<Window> XWindowsWhere(Wanted wanted, bool onScreen = false) {
   return found;
 }
 
+// Mapped top-level windows whose title passes `wanted`, as above, and where
+// a window manager runs, the clients in its frames (the root's children a
+// window manager made hold the windows it was asked to show).
+template <class Wanted>
+std::vector<Window> XClientWindowsWhere(Wanted wanted) {
+  std::vector<Window> found = XWindowsWhere(wanted);
+  XErrorsIgnored ignored;
+  Display* display = TestXDisplay();
+  for (Window frame : XWindowsWhere([](const std::string&) { return true; })) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, frame, &root, &parent, &children, &count)) continue;
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes attributes;
+      if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+      if (wanted(XWindowTitle(children[i]))) found.push_back(children[i]);
+    }
+    if (children) XFree(children);
+  }
+  return found;
+}
+
 inline std::vector<Window> XWindowsTitled(const std::string& title) {
   return XWindowsWhere([&](const std::string& each) { return each == title; });
 }
