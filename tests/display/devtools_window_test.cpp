@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "engine/loader/devtools_window.h"
+#include "runtime/window/gtk_embedded_window.h"
 #include "tests/display/engine_view_fixture.h"
 // Last: Xlib's macros would spoil the runtime's names.
 #include "tests/display/x_input.h"
@@ -49,13 +50,27 @@ class DevToolsSwitch : public EngineView {
 
   // A click gives the view the keyboard (an open tools window may have it).
   // Where no window manager runs, the browser's window takes it for a
-  // moment on the click (it would take the keys itself): typing waits
-  // until the keyboard is this program's again.
+  // moment on the click (it would take the keys itself), which on a busy
+  // machine may come after the view had it: typing waits until the keyboard
+  // has stayed this program's for longer than the view leaves it to the
+  // browser after a click.
   void FocusView() {
     POINT at{200, 150};
     ClientToScreen(View(), &at);
     XClickAt(at.x, at.y);
-    ASSERT_TRUE(WaitLong([] { return KeyboardIsOurs(); })) << "the view never got the keyboard";
+    const auto settled = runtime::gtk::EmbeddedWindow::kListOpening + std::chrono::milliseconds(500);
+    auto oursSince = std::chrono::steady_clock::now();
+    bool ours = false;
+    ASSERT_TRUE(WaitLong([&] {
+      const auto now = std::chrono::steady_clock::now();
+      if (!KeyboardIsOurs()) {
+        ours = false;
+      } else if (!ours) {
+        ours = true;
+        oursSince = now;
+      }
+      return ours && now - oursSince >= settled;
+    })) << "the view never kept the keyboard";
   }
 
   // Whether the window with the keyboard (or the nearest above it that
