@@ -94,6 +94,9 @@ DirectTransfer::DirectTransfer(Request request, int file, Events events)
   client_->set_read_timeout(kSilenceSeconds);
   client_->set_follow_location(false);
   client_->set_decompress(false);
+  // The browser's address is encoded already; encoding it again would ask
+  // for another one ("+" becoming "%2B").
+  client_->set_url_encode(false);
   client_->set_keep_alive(false);
   client_->enable_server_certificate_verification(true);
   gathered_.reserve(kWriteBlock);
