@@ -600,9 +600,10 @@ HRESULT DownloadOperation::Resume() {
   if (directRequest_) {
     if (!OpenPartial(true)) return E_FAIL;
     paused_ = false;
+    // Under way before the host hears of it, so that its handler can pause
+    // or cancel it.
+    StartDirect();
     SetState(COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE);
-    // The host's handler may have cancelled it meanwhile.
-    if (!finished() && file_ >= 0 && !direct_) StartDirect();
     return S_OK;
   }
   paused_ = false;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -315,6 +316,27 @@ TEST_F(Downloads, ABrokenConnectionInterruptsAndResumesWithARangeWhereTheServerT
     const std::int64_t kept = d.Bytes();
     EXPECT_GT(kept, 0);
     const int before = seen.requests;
+    // The host may pause the download again as soon as it hears it resumed.
+    std::optional<HRESULT> pausedOnResume;  // what Pause answered there
+    EventRegistrationToken token;
+    ASSERT_EQ(d.operation->add_StateChanged(
+                  MakeHandler<ICoreWebView2StateChangedEventHandler>(
+                      [&](ICoreWebView2DownloadOperation* operation, IUnknown*) {
+                        COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED;
+                        operation->get_State(&state);
+                        if (state == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS && !pausedOnResume) {
+                          pausedOnResume = operation->Pause();
+                        }
+                        return S_OK;
+                      })
+                      .Get(),
+                  &token),
+              S_OK);
+    ASSERT_EQ(d.operation->Resume(), S_OK);
+    d.operation->remove_StateChanged(token);
+    EXPECT_EQ(pausedOnResume, std::optional<HRESULT>(S_OK));
+    EXPECT_EQ(d.Reason(), COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_PAUSED);
+    EXPECT_TRUE(d.CanResume());
     ASSERT_EQ(d.operation->Resume(), S_OK);
     ASSERT_TRUE(WaitEnded(d));
     ASSERT_EQ(d.State(), COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) << d.Reason() << " " << d.Bytes() << " " << kept << " " << ::testing::PrintToString(seen.rangeHeaders);
