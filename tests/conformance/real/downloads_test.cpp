@@ -231,32 +231,43 @@ TEST_F(Downloads, CompletesWithTheRightBytesWhereTheHostPutIt) {
 }
 
 TEST_F(Downloads, PausedTheServerStopsSendingAndResumedTheFileIsWhole) {
-  auto& seen = server_.Serve("/slow.bin", SlowFile(40 * 1024 * 1024));
-  ASSERT_TRUE(Start(server_.Url("/slow.bin")));
-  Followed& d = *downloads_[0];
-  ASSERT_TRUE(PumpUntil([&] { return d.Bytes() > 2 * 1024 * 1024; })) << d.State() << d.Reason() << " at " << d.Bytes();
-  ASSERT_EQ(d.operation->Pause(), S_OK);
-  EXPECT_EQ(d.State(), COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED);
-  EXPECT_EQ(d.Reason(), COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_PAUSED);
-  EXPECT_TRUE(d.CanResume());
-  // Once the buffers on the way are full, the server can hand over nothing more.
-  ASSERT_TRUE(WaitStill([&] { return seen.sent.load(); }, 700ms));
-  const std::int64_t sent = seen.sent;
-  const std::int64_t received = d.Bytes();
-  PumpUntil([] { return false; }, 1s);
-  EXPECT_EQ(seen.sent.load(), sent);
-  EXPECT_EQ(d.Bytes(), received);
-  EXPECT_LT(sent, static_cast<std::int64_t>(40 * 1024 * 1024));
+  // Over the engine's own connection where the server takes ranges, else
+  // through the browser's stream.
+  for (const bool ranges : {true, false}) {
+    SCOPED_TRACE(ranges ? "ranges" : "no ranges");
+    downloads_.clear();
+    const std::string path = ranges ? "/slow-ranges.bin" : "/slow-plain.bin";
+    auto& seen = server_.Serve(path, SlowFile(40 * 1024 * 1024, ranges));
+    ASSERT_TRUE(Start(server_.Url(path)));
+    Followed& d = *downloads_[0];
+    ASSERT_TRUE(PumpUntil([&] { return d.Bytes() > 2 * 1024 * 1024; }))
+        << d.State() << d.Reason() << " at " << d.Bytes();
+    ASSERT_EQ(d.operation->Pause(), S_OK);
+    EXPECT_EQ(d.State(), COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED);
+    EXPECT_EQ(d.Reason(), COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_PAUSED);
+    EXPECT_TRUE(d.CanResume());
+    // Once the buffers on the way are full, the server can hand over nothing more.
+    ASSERT_TRUE(WaitStill([&] { return seen.sent.load(); }, 700ms));
+    const std::int64_t sent = seen.sent;
+    const std::int64_t received = d.Bytes();
+    PumpUntil([] { return false; }, 1s);
+    EXPECT_EQ(seen.sent.load(), sent);
+    EXPECT_EQ(d.Bytes(), received);
+    // The host heard of every byte the paused download has.
+    ASSERT_FALSE(d.bytes.empty());
+    EXPECT_EQ(d.bytes.back(), received);
+    EXPECT_LT(sent, static_cast<std::int64_t>(40 * 1024 * 1024));
 
-  const int requests = seen.requests;
-  ASSERT_EQ(d.operation->Resume(), S_OK);
-  ASSERT_TRUE(WaitEnded(d));
-  ASSERT_EQ(d.State(), COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) << d.Reason() << " at " << d.Bytes();
-  EXPECT_EQ(seen.requests.load(), requests);  // the same transfer went on
-  EXPECT_TRUE(ReadFile(d.Path()) == DownloadServer::Pattern(40 * 1024 * 1024));
-  EXPECT_EQ(d.states, (std::vector<COREWEBVIEW2_DOWNLOAD_STATE>{COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED,
-                                                                 COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS,
-                                                                 COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED}));
+    const int requests = seen.requests;
+    ASSERT_EQ(d.operation->Resume(), S_OK);
+    ASSERT_TRUE(WaitEnded(d));
+    ASSERT_EQ(d.State(), COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) << d.Reason() << " at " << d.Bytes();
+    EXPECT_EQ(seen.requests.load(), requests);  // the same transfer went on
+    EXPECT_TRUE(ReadFile(d.Path()) == DownloadServer::Pattern(40 * 1024 * 1024));
+    EXPECT_EQ(d.states, (std::vector<COREWEBVIEW2_DOWNLOAD_STATE>{COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED,
+                                                                   COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS,
+                                                                   COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED}));
+  }
 }
 
 TEST_F(Downloads, CancelledLeavesNoFile) {
