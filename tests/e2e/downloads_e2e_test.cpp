@@ -243,12 +243,16 @@ TEST(ControlDownloadsOverTls, AServerTheSystemDoesNotTrustIsReachedOnlyThroughTh
   const std::string body = DownloadServer::Pattern(6 * 1024 * 1024, 9);
   httplib::SSLServer server(certificate.c_str(), key.c_str());
   ASSERT_TRUE(server.is_valid());
+  // A file to save whose server takes ranges.
+  const auto attachment = [](httplib::Response& response, const std::string& name) {
+    response.set_header("Content-Disposition", "attachment; filename=" + name);
+    response.set_header("Accept-Ranges", "bytes");
+    response.set_header("ETag", "\"" + name + "\"");
+  };
   std::atomic<int> requests{0};
   server.Get("/data.bin", [&](const httplib::Request&, httplib::Response& response) {
     ++requests;
-    response.set_header("Content-Disposition", "attachment; filename=data.bin");
-    response.set_header("Accept-Ranges", "bytes");
-    response.set_header("ETag", "\"tls1\"");
+    attachment(response, "data.bin");
     response.set_content(body, "application/octet-stream");
   });
   // Slow enough to be cancelled midway: 16 MB at about 6 MB/s.
@@ -256,9 +260,7 @@ TEST(ControlDownloadsOverTls, AServerTheSystemDoesNotTrustIsReachedOnlyThroughTh
   std::atomic<int> slowRequests{0};
   server.Get("/slow.bin", [&](const httplib::Request&, httplib::Response& response) {
     ++slowRequests;
-    response.set_header("Content-Disposition", "attachment; filename=slow.bin");
-    response.set_header("Accept-Ranges", "bytes");
-    response.set_header("ETag", "\"tls2\"");
+    attachment(response, "slow.bin");
     response.set_content_provider(kSlowSize, "application/octet-stream",
                                   [](std::size_t, std::size_t length, httplib::DataSink& sink) {
                                     const std::string chunk(std::min<std::size_t>(length, 32 * 1024), 's');
