@@ -1,5 +1,9 @@
 #include "engine/loader/direct_transfer.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -97,8 +101,17 @@ DirectTransfer::DirectTransfer(Request request, int file, Events events)
   client_->set_read_timeout(kSilenceSeconds);
   client_->set_follow_location(false);
   client_->set_decompress(false);
+  // The browser's address is encoded already; encoding it again would ask
+  // for another one ("+" becoming "%2B").
+  client_->set_url_encode(false);
   client_->set_keep_alive(false);
   client_->enable_server_certificate_verification(true);
+  client_->set_socket_options([this](int socket) {
+    std::lock_guard lock(mutex_);
+    if (socket_ >= 0) ::close(socket_);
+    socket_ = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
+    if (stopping_ && socket_ >= 0) ::shutdown(socket_, SHUT_RDWR);
+  });
   gathered_.reserve(kWriteBlock);
   worker_ = std::thread([this] { Run(); });
 }
@@ -110,11 +123,13 @@ DirectTransfer::~DirectTransfer() {
     stopping_ = true;
   }
   changed_.notify_all();
-  // Stopping closes the connection under a read; one not open yet when asked
-  // is closed by a later ask, so it is asked until the thread is done.
+  // Shutting the socket down ends a connect, handshake or read under way;
+  // one made after it is shut down by a later turn, so it is done until the
+  // thread is. The client's own stop would wait on its lock, held through
+  // the connect and the handshake.
   for (;;) {
-    client_->stop();
     std::unique_lock lock(mutex_);
+    if (socket_ >= 0) ::shutdown(socket_, SHUT_RDWR);
     if (changed_.wait_for(lock, std::chrono::milliseconds(5), [&] { return !running_; })) break;
   }
   worker_.join();
@@ -185,6 +200,13 @@ void DirectTransfer::Post(std::function<void()> task) {
 }
 
 void DirectTransfer::Run() {
+  // A write to a connection the server dropped (or one shut down to stop)
+  // must fail, not kill the host with SIGPIPE; the signal stays pending on
+  // this thread and dies with it.
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
   const std::string path = SplitUrl(request_.url).second;
   httplib::Headers headers;
   for (const auto& [name, value] : request_.headers) {
@@ -242,6 +264,7 @@ void DirectTransfer::Run() {
   Post([ended = events_.ended, end, written, error] { ended(end, written, error); });
   {
     std::lock_guard lock(mutex_);
+    if (socket_ >= 0) ::close(std::exchange(socket_, -1));
     running_ = false;
   }
   changed_.notify_all();

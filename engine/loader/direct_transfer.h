@@ -93,6 +93,10 @@ class DirectTransfer {
   bool paused_ = false;
   bool stopping_ = false;
   bool running_ = true;  // until the thread's last step
+  // A duplicate of the connection's socket, which stopping shuts down
+  // without the client's lock; open until the thread's last step, so its
+  // number is never another file's.
+  int socket_ = -1;
   // On the transfer's thread only.
   std::string gathered_;
   std::int64_t written_ = 0;

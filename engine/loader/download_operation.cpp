@@ -243,7 +243,9 @@ void DownloadOperation::StartDirect() {
                                               [this, from](std::int64_t written) {
                                                 if (!directAccepted_) return;
                                                 bytes_ = from + written;
-                                                ReportProgress(false);
+                                                // Bytes written as it paused are the last until it
+                                                // resumes: the host hears of them at once.
+                                                ReportProgress(paused_);
                                               }),
                              KeepWhileRunning(this, lifetime_,
                                               [this, from](DirectTransfer::End end, std::int64_t written, int error) {
@@ -335,7 +337,9 @@ void DownloadOperation::OnRead(const std::string& stream, std::uint64_t sequence
     ++nextWrite_;
     if (!Write(answer)) return;
   }
-  ReportProgress(false);
+  // Answers written as it paused are the last until it resumes: the host
+  // hears of them at once.
+  ReportProgress(paused_);
   ReadNext();
 }
 
@@ -600,9 +604,10 @@ HRESULT DownloadOperation::Resume() {
   if (directRequest_) {
     if (!OpenPartial(true)) return E_FAIL;
     paused_ = false;
+    // Under way before the host hears of it, so that its handler can pause
+    // or cancel it.
+    StartDirect();
     SetState(COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE);
-    // The host's handler may have cancelled it meanwhile.
-    if (!finished() && file_ >= 0 && !direct_) StartDirect();
     return S_OK;
   }
   paused_ = false;

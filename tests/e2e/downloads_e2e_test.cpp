@@ -1,7 +1,8 @@
 // Downloads through the control with the real engine: the host pauses and
 // resumes an item and gets the whole file where its OnDownloadStarted put
 // it; a download it cancels at the start leaves nothing; a server the
-// system does not trust is reached only through the browser.
+// system does not trust is reached only through the browser, a trusted one
+// over the engine's own connection too.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -229,7 +230,9 @@ TEST(ControlDownloadsByRange, TheNavigationEndsAtOnceAndTheRestComesByARange) {
 // system trusts the server's certificate. A browser told to take any
 // certificate gets the download from a server with one of its own making,
 // and the server sees that request alone: the engine's connection, refused
-// before any request, leaves the body to the browser's response.
+// before any request, leaves the body to the browser's response. Once the
+// system trusts the certificate, the body comes over the engine's
+// connection, and cancelling it midway ends it cleanly, leaving no file.
 TEST(ControlDownloadsOverTls, AServerTheSystemDoesNotTrustIsReachedOnlyThroughTheBrowser) {
   TempFolder folder("vuv-tls-downloads-");
   const std::string key = folder / "key.pem";
@@ -240,13 +243,30 @@ TEST(ControlDownloadsOverTls, AServerTheSystemDoesNotTrustIsReachedOnlyThroughTh
   const std::string body = DownloadServer::Pattern(6 * 1024 * 1024, 9);
   httplib::SSLServer server(certificate.c_str(), key.c_str());
   ASSERT_TRUE(server.is_valid());
+  // A file to save whose server takes ranges.
+  const auto attachment = [](httplib::Response& response, const std::string& name) {
+    response.set_header("Content-Disposition", "attachment; filename=" + name);
+    response.set_header("Accept-Ranges", "bytes");
+    response.set_header("ETag", "\"" + name + "\"");
+  };
   std::atomic<int> requests{0};
   server.Get("/data.bin", [&](const httplib::Request&, httplib::Response& response) {
     ++requests;
-    response.set_header("Content-Disposition", "attachment; filename=data.bin");
-    response.set_header("Accept-Ranges", "bytes");
-    response.set_header("ETag", "\"tls1\"");
+    attachment(response, "data.bin");
     response.set_content(body, "application/octet-stream");
+  });
+  // Slow enough to be cancelled midway: 16 MB at about 6 MB/s.
+  constexpr std::size_t kSlowSize = 16 * 1024 * 1024;
+  std::atomic<int> slowRequests{0};
+  server.Get("/slow.bin", [&](const httplib::Request&, httplib::Response& response) {
+    ++slowRequests;
+    attachment(response, "slow.bin");
+    response.set_content_provider(kSlowSize, "application/octet-stream",
+                                  [](std::size_t, std::size_t length, httplib::DataSink& sink) {
+                                    const std::string chunk(std::min<std::size_t>(length, 32 * 1024), 's');
+                                    std::this_thread::sleep_for(5ms);
+                                    return sink.write(chunk.data(), chunk.size());
+                                  });
   });
   const int port = server.bind_to_any_port("127.0.0.1");
   ASSERT_GT(port, 0);
@@ -263,7 +283,7 @@ TEST(ControlDownloadsOverTls, AServerTheSystemDoesNotTrustIsReachedOnlyThroughTh
   browser->GetSettings()->GetAdditionalBrowserArguments()->Add(u"--ignore-certificate-errors");
   bool initialized = false;
   browser->OnInitialized = [&](TObject*) { initialized = true; };
-  const std::string target = folder / "data.bin";
+  std::string target = folder / "data.bin";
   browser->OnDownloadStarted = [&](TObject*, TVuvWebBrowserDownload* ADownload, bool& ASilent, bool&, bool&, bool&) {
     ADownload->SetResultFilePath(runtime::FromUtf8(target));
     ASilent = true;
@@ -279,6 +299,24 @@ TEST(ControlDownloadsOverTls, AServerTheSystemDoesNotTrustIsReachedOnlyThroughTh
   EXPECT_EQ(item->GetState(), dsCompleted) << static_cast<int>(item->GetInterruptReason());
   EXPECT_TRUE(ReadFile(target) == body);
   EXPECT_EQ(requests.load(), 1);
+
+  // The system's store now holds the certificate (OpenSSL reads this
+  // variable whenever a connection loads the store).
+  setenv("SSL_CERT_FILE", certificate.c_str(), 1);
+  target = folder / "slow.bin";
+  browser->Navigate(runtime::FromUtf8("https://127.0.0.1:" + std::to_string(port) + "/slow.bin"));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return downloads->Count() == 2; }, 30s));
+  TVuvWebBrowserDownload* slow = downloads->Items(1);
+  ASSERT_TRUE(PumpMessagesUntil(
+      [&] { return slowRequests.load() == 2 && slow->GetBytesReceived() > 1024 * 1024; }, 30s))
+      << slowRequests.load() << " requests, " << slow->GetBytesReceived() << " bytes";
+  slow->Cancel();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return slow->GetState() != dsInProgress; }, 30s));
+  EXPECT_EQ(slow->GetState(), dsCancelled);
+  unsetenv("SSL_CERT_FILE");
+  PumpMessagesUntil([] { return false; }, 300ms);
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_FALSE(std::filesystem::exists(target + ".vuvpart"));
   form->Free();
   PumpPending();
   DoneApplication();

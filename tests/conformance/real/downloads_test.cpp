@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -230,32 +231,43 @@ TEST_F(Downloads, CompletesWithTheRightBytesWhereTheHostPutIt) {
 }
 
 TEST_F(Downloads, PausedTheServerStopsSendingAndResumedTheFileIsWhole) {
-  auto& seen = server_.Serve("/slow.bin", SlowFile(40 * 1024 * 1024));
-  ASSERT_TRUE(Start(server_.Url("/slow.bin")));
-  Followed& d = *downloads_[0];
-  ASSERT_TRUE(PumpUntil([&] { return d.Bytes() > 2 * 1024 * 1024; })) << d.State() << d.Reason() << " at " << d.Bytes();
-  ASSERT_EQ(d.operation->Pause(), S_OK);
-  EXPECT_EQ(d.State(), COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED);
-  EXPECT_EQ(d.Reason(), COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_PAUSED);
-  EXPECT_TRUE(d.CanResume());
-  // Once the buffers on the way are full, the server can hand over nothing more.
-  ASSERT_TRUE(WaitStill([&] { return seen.sent.load(); }, 700ms));
-  const std::int64_t sent = seen.sent;
-  const std::int64_t received = d.Bytes();
-  PumpUntil([] { return false; }, 1s);
-  EXPECT_EQ(seen.sent.load(), sent);
-  EXPECT_EQ(d.Bytes(), received);
-  EXPECT_LT(sent, static_cast<std::int64_t>(40 * 1024 * 1024));
+  // Over the engine's own connection where the server takes ranges, else
+  // through the browser's stream.
+  for (const bool ranges : {true, false}) {
+    SCOPED_TRACE(ranges ? "ranges" : "no ranges");
+    downloads_.clear();
+    const std::string path = ranges ? "/slow-ranges.bin" : "/slow-plain.bin";
+    auto& seen = server_.Serve(path, SlowFile(40 * 1024 * 1024, ranges));
+    ASSERT_TRUE(Start(server_.Url(path)));
+    Followed& d = *downloads_[0];
+    ASSERT_TRUE(PumpUntil([&] { return d.Bytes() > 2 * 1024 * 1024; }))
+        << d.State() << d.Reason() << " at " << d.Bytes();
+    ASSERT_EQ(d.operation->Pause(), S_OK);
+    EXPECT_EQ(d.State(), COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED);
+    EXPECT_EQ(d.Reason(), COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_PAUSED);
+    EXPECT_TRUE(d.CanResume());
+    // Once the buffers on the way are full, the server can hand over nothing more.
+    ASSERT_TRUE(WaitStill([&] { return seen.sent.load(); }, 700ms));
+    const std::int64_t sent = seen.sent;
+    const std::int64_t received = d.Bytes();
+    PumpUntil([] { return false; }, 1s);
+    EXPECT_EQ(seen.sent.load(), sent);
+    EXPECT_EQ(d.Bytes(), received);
+    // The host heard of every byte the paused download has.
+    ASSERT_FALSE(d.bytes.empty());
+    EXPECT_EQ(d.bytes.back(), received);
+    EXPECT_LT(sent, static_cast<std::int64_t>(40 * 1024 * 1024));
 
-  const int requests = seen.requests;
-  ASSERT_EQ(d.operation->Resume(), S_OK);
-  ASSERT_TRUE(WaitEnded(d));
-  ASSERT_EQ(d.State(), COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) << d.Reason() << " at " << d.Bytes();
-  EXPECT_EQ(seen.requests.load(), requests);  // the same transfer went on
-  EXPECT_TRUE(ReadFile(d.Path()) == DownloadServer::Pattern(40 * 1024 * 1024));
-  EXPECT_EQ(d.states, (std::vector<COREWEBVIEW2_DOWNLOAD_STATE>{COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED,
-                                                                 COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS,
-                                                                 COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED}));
+    const int requests = seen.requests;
+    ASSERT_EQ(d.operation->Resume(), S_OK);
+    ASSERT_TRUE(WaitEnded(d));
+    ASSERT_EQ(d.State(), COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) << d.Reason() << " at " << d.Bytes();
+    EXPECT_EQ(seen.requests.load(), requests);  // the same transfer went on
+    EXPECT_TRUE(ReadFile(d.Path()) == DownloadServer::Pattern(40 * 1024 * 1024));
+    EXPECT_EQ(d.states, (std::vector<COREWEBVIEW2_DOWNLOAD_STATE>{COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED,
+                                                                   COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS,
+                                                                   COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED}));
+  }
 }
 
 TEST_F(Downloads, CancelledLeavesNoFile) {
@@ -315,6 +327,27 @@ TEST_F(Downloads, ABrokenConnectionInterruptsAndResumesWithARangeWhereTheServerT
     const std::int64_t kept = d.Bytes();
     EXPECT_GT(kept, 0);
     const int before = seen.requests;
+    // The host may pause the download again as soon as it hears it resumed.
+    std::optional<HRESULT> pausedOnResume;  // what Pause answered there
+    EventRegistrationToken token;
+    ASSERT_EQ(d.operation->add_StateChanged(
+                  MakeHandler<ICoreWebView2StateChangedEventHandler>(
+                      [&](ICoreWebView2DownloadOperation* operation, IUnknown*) {
+                        COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED;
+                        operation->get_State(&state);
+                        if (state == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS && !pausedOnResume) {
+                          pausedOnResume = operation->Pause();
+                        }
+                        return S_OK;
+                      })
+                      .Get(),
+                  &token),
+              S_OK);
+    ASSERT_EQ(d.operation->Resume(), S_OK);
+    d.operation->remove_StateChanged(token);
+    EXPECT_EQ(pausedOnResume, std::optional<HRESULT>(S_OK));
+    EXPECT_EQ(d.Reason(), COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_PAUSED);
+    EXPECT_TRUE(d.CanResume());
     ASSERT_EQ(d.operation->Resume(), S_OK);
     ASSERT_TRUE(WaitEnded(d));
     ASSERT_EQ(d.State(), COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) << d.Reason() << " " << d.Bytes() << " " << kept << " " << ::testing::PrintToString(seen.rangeHeaders);
@@ -334,9 +367,11 @@ TEST_F(Downloads, TheBodyComesOverTheEnginesOwnConnectionWithTheBrowsersCookiesO
     bool ranges;
     int served;  // 0: every request; 1: the browser's only
     std::vector<std::string> ranges_asked;
+    const char* query = "";  // the address's characters go to the server as the browser sent them
   };
   const Case cases[] = {
       {"own connection", true, 0, {"", "bytes=0-"}},
+      {"own connection, reserved characters in the address", true, 0, {"", "bytes=0-"}, "?name=a+b,c;d"},
       {"own connection refused: the browser's response", true, 1, {"", "bytes=0-"}},
       {"no ranges: the browser's response", false, 0, {""}},
   };
@@ -348,7 +383,7 @@ TEST_F(Downloads, TheBodyComesOverTheEnginesOwnConnectionWithTheBrowsersCookiesO
     file.pause = 1ms;
     file.served = c.served;
     file.cookie = "session=s3cret";
-    const std::string path = "/own-" + std::to_string(index++);
+    const std::string path = "/own-" + std::to_string(index++) + c.query;
     auto& seen = server_.Serve(path, file);
     ASSERT_TRUE(Start(server_.Url(path)));
     Followed& d = *downloads_[0];
