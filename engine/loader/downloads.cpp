@@ -274,7 +274,8 @@ void Downloads::OnRequestPaused(const std::shared_ptr<PausedRequest>& request) {
       !IsDownload(request->params().value("responseStatusCode", 0), headers)) {
     return request->Continue();
   }
-  OnDocumentResponse(request, headers, request->url());
+  // A virtual host's file is known by the address the page asked for.
+  OnDocumentResponse(request, headers, request->askedUrl().empty() ? request->url() : request->askedUrl());
 }
 
 void Downloads::OnDocumentResponse(const std::shared_ptr<PausedRequest>& request, const Json& headers,
@@ -295,7 +296,10 @@ void Downloads::OnDocumentResponse(const std::shared_ptr<PausedRequest>& request
       source.totalBytes = -1;
     }
   }
-  source.ranges = plainBody && Lower(headers.value("accept-ranges", std::string())) == "bytes";
+  // A body a stage sent elsewhere (a virtual host's file, served once) is
+  // not asked for again.
+  source.ranges = plainBody && request->askedUrl().empty() &&
+                  Lower(headers.value("accept-ranges", std::string())) == "bytes";
   const std::string etag = headers.value("etag", std::string());
   source.validator = etag.rfind("W/", 0) == 0 ? std::string() : etag;
   if (source.validator.empty()) source.validator = headers.value("last-modified", std::string());

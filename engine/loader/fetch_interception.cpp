@@ -6,8 +6,11 @@
 
 namespace engine::loader {
 
-PausedRequest::PausedRequest(PageSession& session, Json params)
-    : session_(session), sessionAlive_(session.lifetime().token()), params_(std::move(params)) {
+PausedRequest::PausedRequest(PageSession& session, Json params, std::string askedUrl)
+    : session_(session),
+      sessionAlive_(session.lifetime().token()),
+      params_(std::move(params)),
+      askedUrl_(std::move(askedUrl)) {
   request_ = params_.value("request", Json::object());
   requestId_ = params_.value("requestId", std::string());
   // The protocol keeps the fragment apart ("#section"); the engine reports
@@ -70,14 +73,31 @@ void FetchInterception::SetStagePatterns(Stage stage, Json patterns) {
 }
 
 void FetchInterception::OnRequestPaused(const Json& params) {
-  auto request = std::make_shared<PausedRequest>(session_, params);
+  const bool responseStage = params.contains("responseStatusCode") || params.contains("responseErrorReason");
+  std::string asked;
+  if (responseStage) {
+    if (const auto found = sentElsewhere_.find(params.value("requestId", std::string())); found != sentElsewhere_.end()) {
+      asked = std::move(found->second);
+      sentElsewhere_.erase(found);
+    }
+  }
+  auto request = std::make_shared<PausedRequest>(session_, params, std::move(asked));
   const Lifetime::Token alive = session_.lifetime().token();
   for (const auto& [stage, handler] : stages_) {
     handler(request);
     // A stage's host handler may have ended the page.
-    if (alive.expired() || session_.closed() || request->settled()) return;
+    if (alive.expired() || session_.closed()) return;
+    if (request->settled()) break;
   }
-  request->Continue();
+  if (!request->settled()) request->Continue();
+  // A document sent elsewhere keeps the address it was asked by for its
+  // response stage; one that never gets there is forgotten among the oldest.
+  if (!responseStage && request->isDocument() && request->answered() &&
+      request->continuation().value("url", request->url()) != request->url()) {
+    constexpr std::size_t kMostRemembered = 64;
+    if (sentElsewhere_.size() >= kMostRemembered) sentElsewhere_.erase(sentElsewhere_.begin());
+    sentElsewhere_[request->requestId()] = request->url();
+  }
 }
 
 }  // namespace engine::loader

@@ -30,7 +30,8 @@ class PausedRequest {
  public:
   using Json = nlohmann::json;
 
-  PausedRequest(PageSession& session, Json params);
+  // `askedUrl`: see askedUrl().
+  PausedRequest(PageSession& session, Json params, std::string askedUrl = {});
   PausedRequest(const PausedRequest&) = delete;
   PausedRequest& operator=(const PausedRequest&) = delete;
   ~PausedRequest();
@@ -40,6 +41,9 @@ class PausedRequest {
   const std::string& requestId() const { return requestId_; }
   // The whole address, with its fragment.
   const std::string& url() const { return url_; }
+  // At the response stage, the address the page asked for where a stage sent
+  // the request elsewhere (a virtual host's file); empty otherwise.
+  const std::string& askedUrl() const { return askedUrl_; }
   const std::string& resourceType() const { return resourceType_; }
   const std::string& frameId() const { return frameId_; }
   bool isDocument() const { return resourceType_ == "Document"; }
@@ -69,6 +73,7 @@ class PausedRequest {
   Json request_;
   std::string requestId_;
   std::string url_;
+  std::string askedUrl_;
   std::string resourceType_;
   std::string frameId_;
   Json continuation_ = Json::object();
@@ -103,6 +108,9 @@ class FetchInterception {
 
   PageSession& session_;
   std::map<Stage, Handler> stages_;
+  // Documents a stage sent elsewhere, until their response: request id ->
+  // the address asked.
+  std::map<std::string, std::string> sentElsewhere_;
   std::map<Stage, Json> livePatterns_;
   PageSession::Registration paused_;
 };

@@ -398,6 +398,26 @@ TEST_F(Downloads, TheBodyComesOverTheEnginesOwnConnectionWithTheBrowsersCookiesO
   }
 }
 
+TEST_F(Downloads, AVirtualHostsFileIsKnownByTheAddressThePageAsked) {
+  TempFolder files{"vuv-download-files-"};
+  const std::string body = DownloadServer::Pattern(2 * 1024 * 1024 + 5, 4);
+  std::ofstream(files / "data.bin", std::ios::binary) << body;
+  const auto view3 = webView_.As<ICoreWebView2_3>();
+  ASSERT_TRUE(view3);
+  ASSERT_EQ(view3->SetVirtualHostNameToFolderMapping(u"files.test", runtime::FromUtf8(files.path()).c_str(),
+                                                     COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND_ALLOW),
+            S_OK);
+  ASSERT_TRUE(Start("https://files.test/data.bin"));
+  Followed& d = *downloads_[0];
+  ASSERT_TRUE(WaitEnded(d));
+  ASSERT_EQ(d.State(), COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) << d.Reason() << " at " << d.Bytes();
+  EXPECT_TRUE(ReadFile(d.Path()) == body);
+  EXPECT_EQ(d.proposed, folder_ / "data.bin");
+  LPWSTR uri = nullptr;
+  d.operation->get_Uri(&uri);
+  EXPECT_EQ(Text(uri), "https://files.test/data.bin");
+}
+
 TEST_F(Downloads, TwoDownloadsOfOneAddressAreEachTheirOwn) {
   DownloadServer::File file = SlowFile(2 * 1024 * 1024);
   file.pause = 2ms;
