@@ -151,8 +151,8 @@ void DirectTransfer::Resume() {
 bool DirectTransfer::Fits(int status, const std::string& contentRange, const std::string& contentLength,
                           const std::string& encoding, const std::string& validator) const {
   if (!encoding.empty() && Lower(encoding) != "identity") return false;
-  // Another validator is another body.
-  if (!request_.validator.empty() && !validator.empty() && validator != request_.validator) return false;
+  // The same validator names the same body; without one nothing would.
+  if (request_.validator.empty() || validator != request_.validator) return false;
   const std::int64_t rest = request_.total - request_.offset;
   if (status == 206) {
     const std::string expected = "bytes " + std::to_string(request_.offset) + "-" +

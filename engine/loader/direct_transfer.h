@@ -6,10 +6,10 @@
 //
 // It is asked only where it gets the very bytes the browser's response has: a
 // GET of an http(s) address whose server takes ranges and gave the body's
-// length, sent again with the headers the browser sent (its cookies among
+// length and a validator (a strong ETag or Last-Modified), sent again with the headers the browser sent (its cookies among
 // them), a range from `offset` and the body's validator (If-Range). Whatever
 // it is not sure of — no connection, a certificate the system's store does
-// not trust, another status, range, length or encoding — it reports as
+// not trust, another status, range, length, validator or encoding — it reports as
 // refused before writing a byte, and the download goes the browser's way.
 //
 // Pausing stops reading the socket, so the server's sending stalls once the
@@ -42,7 +42,7 @@ class DirectTransfer {
     std::vector<std::pair<std::string, std::string>> headers;  // as the browser sent them
     std::int64_t offset = 0;  // the first byte wanted
     std::int64_t total = 0;   // the whole body's length
-    std::string validator;    // ETag or Last-Modified; empty: none
+    std::string validator;    // the body's ETag or Last-Modified, which the answer must carry
   };
   enum class End {
     kComplete,   // the body up to `total` is in the file

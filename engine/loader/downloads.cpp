@@ -322,8 +322,8 @@ void Downloads::OnDocumentResponse(const std::shared_ptr<PausedRequest>& request
                       source.ranges && source.totalBytes >= 0 && get && !IsLocalAddress(source.url);
                   // Over the engine's own connection the navigation ends
                   // once the server's answer fits.
-                  const bool direct = source.ranges && source.totalBytes > 0 && get &&
-                                      DirectTransfer::Possible(source.url, browserArguments_);
+                  const bool direct = source.ranges && source.totalBytes > 0 && !source.validator.empty() &&
+                                      get && DirectTransfer::Possible(source.url, browserArguments_);
                   const bool endNow = rangeAfterCut && !direct;
                   if (endNow) request->Fail("Aborted");
                   ComPtr<DownloadOperation> operation(new DownloadOperation(

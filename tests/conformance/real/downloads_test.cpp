@@ -368,12 +368,15 @@ TEST_F(Downloads, TheBodyComesOverTheEnginesOwnConnectionWithTheBrowsersCookiesO
     int served;  // 0: every request; 1: the browser's only
     std::vector<std::string> ranges_asked;
     const char* query = "";  // the address's characters go to the server as the browser sent them
+    const char* etag = "\"v1\"";
   };
   const Case cases[] = {
       {"own connection", true, 0, {"", "bytes=0-"}},
       {"own connection, reserved characters in the address", true, 0, {"", "bytes=0-"}, "?name=a+b,c;d"},
       {"own connection refused: the browser's response", true, 1, {"", "bytes=0-"}},
       {"no ranges: the browser's response", false, 0, {""}},
+      // Nothing would tell the same body from another of its length.
+      {"no validator: the browser's response", true, 0, {""}, "", ""},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -383,6 +386,7 @@ TEST_F(Downloads, TheBodyComesOverTheEnginesOwnConnectionWithTheBrowsersCookiesO
     file.pause = 1ms;
     file.served = c.served;
     file.cookie = "session=s3cret";
+    file.etag = c.etag;
     const std::string path = "/own-" + std::to_string(index++) + c.query;
     auto& seen = server_.Serve(path, file);
     ASSERT_TRUE(Start(server_.Url(path)));

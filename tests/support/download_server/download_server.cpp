@@ -151,7 +151,8 @@ void DownloadServer::Answer(int socket) {
   std::string status = "200 OK";
   std::string extra;
   if (file.ranges) {
-    extra += "Accept-Ranges: bytes\r\nETag: \"v1\"\r\n";
+    extra += "Accept-Ranges: bytes\r\n";
+    if (!file.etag.empty()) extra += "ETag: " + file.etag + "\r\n";
     if (range.rfind("bytes=", 0) == 0) {
       from = std::stoull(range.substr(6));
       if (from >= file.body.size()) {

@@ -23,6 +23,7 @@ class DownloadServer {
     std::string contentType = "application/octet-stream";
     std::string disposition;  // the Content-Disposition header; none when empty
     bool ranges = true;       // answers Range with 206 and announces Accept-Ranges
+    std::string etag = "\"v1\"";  // sent with ranges; empty: none
     std::size_t chunk = 64 * 1024;
     std::chrono::milliseconds pause{0};  // between chunks
     // The first `drops` responses' connections are closed after this many
