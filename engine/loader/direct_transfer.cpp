@@ -52,9 +52,10 @@ std::pair<std::string, std::string> SplitUrl(const std::string& url) {
   const std::size_t pathStart = url.find_first_of("/?#", scheme + 3);
   const std::string authority = url.substr(scheme + 3, pathStart - (scheme + 3));
   if (authority.empty() || authority.find('@') != std::string::npos) return {};
-  std::string path = pathStart == std::string::npos ? "/" : url.substr(pathStart);
+  std::string path = pathStart == std::string::npos ? std::string() : url.substr(pathStart);
   path = path.substr(0, path.find('#'));
-  if (path.empty() || path.front() == '?') path.insert(0, "/");
+  // An address of a query alone, or of nothing, asks for the root.
+  if (path.empty() || path.front() == '?') path = std::string(1, '/') + path;
   return {Lower(url.substr(0, scheme)) + "://" + authority, path};
 }
 
