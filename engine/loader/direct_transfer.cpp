@@ -1,11 +1,15 @@
 #include "engine/loader/direct_transfer.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -57,6 +61,16 @@ std::pair<std::string, std::string> SplitUrl(const std::string& url) {
   // An address of a query alone, or of nothing, asks for the root.
   if (path.empty() || path.front() == '?') path = std::string(1, '/') + path;
   return {Lower(url.substr(0, scheme)) + "://" + authority, path};
+}
+
+// The name in "scheme://host[:port]" to look up; empty for an address.
+std::string NameToLookUp(const std::string& origin) {
+  std::string host = origin.substr(origin.find("://") + 3);
+  if (!host.empty() && host.front() == '[') return {};
+  host = host.substr(0, host.find(':'));
+  in_addr address{};
+  if (::inet_pton(AF_INET, host.c_str(), &address) == 1) return {};
+  return host;
 }
 
 // Whether "scheme://host[:port]" names this machine by a loopback address.
@@ -194,6 +208,49 @@ bool DirectTransfer::WaitWhilePaused() {
   return !stopping_;
 }
 
+std::vector<std::string> DirectTransfer::LookUp(const std::string& host) {
+  struct Lookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::vector<std::string> addresses;
+  };
+  auto lookup = std::make_shared<Lookup>();
+  // The resolver cannot be interrupted: its thread keeps what it needs and
+  // ends on its own, however long the system takes.
+  std::thread([lookup, host] {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    std::vector<std::string> addresses;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) found = nullptr;
+    for (const addrinfo* each = found; each; each = each->ai_next) {
+      char text[INET6_ADDRSTRLEN] = {};
+      const void* where =
+          each->ai_family == AF_INET6
+              ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(each->ai_addr)->sin6_addr)
+              : static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(each->ai_addr)->sin_addr);
+      if ((each->ai_family == AF_INET || each->ai_family == AF_INET6) &&
+          ::inet_ntop(each->ai_family, where, text, sizeof text) &&
+          std::find(addresses.begin(), addresses.end(), text) == addresses.end()) {
+        addresses.emplace_back(text);
+      }
+    }
+    if (found) ::freeaddrinfo(found);
+    std::lock_guard lock(lookup->mutex);
+    lookup->addresses = std::move(addresses);
+    lookup->finished = true;
+    lookup->done.notify_all();
+  }).detach();
+  std::unique_lock lock(lookup->mutex);
+  while (!lookup->done.wait_for(lock, std::chrono::milliseconds(20), [&] { return lookup->finished; })) {
+    std::lock_guard state(mutex_);
+    if (stopping_) return {};
+  }
+  return lookup->addresses;
+}
+
 void DirectTransfer::Post(std::function<void()> task) {
   runtime::PostTask(thread_, [token = token_, task = std::move(task)] {
     if (!token.expired()) task();
@@ -217,36 +274,56 @@ void DirectTransfer::Run() {
   headers.emplace("Range", "bytes=" + std::to_string(request_.offset) + "-");
   if (!request_.validator.empty()) headers.emplace("If-Range", request_.validator);
 
+  // The name is looked up first, where a stop need not wait for the
+  // system's resolver; the connection goes to the addresses found in turn
+  // (a few: each may take the connect's time) until one answers.
+  const std::string name = NameToLookUp(SplitUrl(request_.url).first);
+  std::vector<std::string> addresses{std::string()};  // none: the address itself
+  if (!name.empty()) addresses = LookUp(name);
+  constexpr std::size_t kMostAddresses = 3;
+  if (addresses.size() > kMostAddresses) addresses.resize(kMostAddresses);
+
   auto lastProgress = std::chrono::steady_clock::now();
-  const auto result = client_->Get(
-      path, headers,
-      [this](const httplib::Response& response) {
-        std::string validator = response.get_header_value("ETag");
-        if (validator.empty() || validator.rfind("W/", 0) == 0) validator = response.get_header_value("Last-Modified");
-        accepted_ = Fits(response.status, response.get_header_value("Content-Range"),
-                         response.get_header_value("Content-Length"), response.get_header_value("Content-Encoding"),
-                         validator);
-        {
-          std::lock_guard lock(mutex_);
-          if (stopping_) return false;
-        }
-        if (accepted_) Post(events_.accepted);
-        return accepted_;
-      },
-      [&](const char* data, std::size_t size) {
-        if (request_.offset + written_ + static_cast<std::int64_t>(gathered_.size() + size) > request_.total) {
-          return false;  // more than the body holds
-        }
-        gathered_.append(data, size);
-        if (gathered_.size() >= kWriteBlock && !Flush()) return false;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastProgress >= kProgressEvery) {
-          lastProgress = now;
-          const std::int64_t written = written_;
-          Post([progress = events_.progress, written] { progress(written); });
-        }
-        return WaitWhilePaused();
-      });
+  bool answered = false;
+  for (const std::string& address : addresses) {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_ || answered) break;
+    }
+    if (!address.empty()) client_->set_hostname_addr_map({{name, address}});
+    client_->Get(
+        path, headers,
+        [&](const httplib::Response& response) {
+          answered = true;
+          std::string validator = response.get_header_value("ETag");
+          if (validator.empty() || validator.rfind("W/", 0) == 0) {
+            validator = response.get_header_value("Last-Modified");
+          }
+          accepted_ = Fits(response.status, response.get_header_value("Content-Range"),
+                           response.get_header_value("Content-Length"), response.get_header_value("Content-Encoding"),
+                           validator);
+          {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return false;
+          }
+          if (accepted_) Post(events_.accepted);
+          return accepted_;
+        },
+        [&](const char* data, std::size_t size) {
+          if (request_.offset + written_ + static_cast<std::int64_t>(gathered_.size() + size) > request_.total) {
+            return false;  // more than the body holds
+          }
+          gathered_.append(data, size);
+          if (gathered_.size() >= kWriteBlock && !Flush()) return false;
+          const auto now = std::chrono::steady_clock::now();
+          if (now - lastProgress >= kProgressEvery) {
+            lastProgress = now;
+            const std::int64_t written = written_;
+            Post([progress = events_.progress, written] { progress(written); });
+          }
+          return WaitWhilePaused();
+        });
+  }
   // What came whole is written whole.
   if (accepted_ && error_ == 0) Flush();
   End end = End::kRefused;
@@ -259,7 +336,6 @@ void DirectTransfer::Run() {
       end = End::kCut;
     }
   }
-  (void)result;
   const std::int64_t written = written_;
   const int error = error_;
   Post([ended = events_.ended, end, written, error] { ended(end, written, error); });

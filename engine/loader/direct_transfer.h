@@ -82,6 +82,9 @@ class DirectTransfer {
   // Waits while paused; false when the transfer is stopping.
   bool WaitWhilePaused();
   void Post(std::function<void()> task);
+  // The addresses of `host`, none when it has none or the transfer stops
+  // meanwhile: a stop never waits for the system's resolver.
+  std::vector<std::string> LookUp(const std::string& host);
 
   const Request request_;
   const int file_;

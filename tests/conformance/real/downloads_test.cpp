@@ -369,11 +369,14 @@ TEST_F(Downloads, TheBodyComesOverTheEnginesOwnConnectionWithTheBrowsersCookiesO
     std::vector<std::string> ranges_asked;
     const char* query = "";  // the address's characters go to the server as the browser sent them
     const char* etag = "\"v1\"";
+    const char* host = "127.0.0.1";
   };
   const Case cases[] = {
       {"own connection", true, 0, {"", "bytes=0-"}},
       {"own connection, reserved characters in the address", true, 0, {"", "bytes=0-"}, "?name=a+b,c;d"},
       {"own connection refused: the browser's response", true, 1, {"", "bytes=0-"}},
+      // The engine looks the name up itself.
+      {"own connection to a named host", true, 0, {"", "bytes=0-"}, "", "\"v1\"", "localhost"},
       {"no ranges: the browser's response", false, 0, {""}},
       // Nothing would tell the same body from another of its length.
       {"no validator: the browser's response", true, 0, {""}, "", ""},
@@ -385,11 +388,13 @@ TEST_F(Downloads, TheBodyComesOverTheEnginesOwnConnectionWithTheBrowsersCookiesO
     DownloadServer::File file = SlowFile(3 * 1024 * 1024, c.ranges);
     file.pause = 1ms;
     file.served = c.served;
-    file.cookie = "session=s3cret";
+    // The cookie is the page's host's: a download from another host has none.
+    const std::string cookie = std::string(c.host) == "127.0.0.1" ? "session=s3cret" : "";
+    file.cookie = cookie;
     file.etag = c.etag;
     const std::string path = "/own-" + std::to_string(index++) + c.query;
     auto& seen = server_.Serve(path, file);
-    ASSERT_TRUE(Start(server_.Url(path)));
+    ASSERT_TRUE(Start("http://" + std::string(c.host) + ":" + std::to_string(server_.port()) + path));
     Followed& d = *downloads_[0];
     ASSERT_TRUE(WaitEnded(d));
     ASSERT_EQ(d.State(), COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) << d.Reason() << " at " << d.Bytes();
@@ -397,7 +402,7 @@ TEST_F(Downloads, TheBodyComesOverTheEnginesOwnConnectionWithTheBrowsersCookiesO
     EXPECT_EQ(d.bytes.back(), static_cast<std::int64_t>(file.body.size()));
     std::lock_guard lock(seen.mutex);
     EXPECT_EQ(seen.rangeHeaders, c.ranges_asked);
-    EXPECT_EQ(seen.cookieHeaders, std::vector<std::string>(c.ranges_asked.size(), "session=s3cret"));
+    EXPECT_EQ(seen.cookieHeaders, std::vector<std::string>(c.ranges_asked.size(), cookie));
     std::filesystem::remove(d.Path());
   }
 }
