@@ -163,6 +163,41 @@ TEST_F(ControlDownloads, ADownloadCancelledAtTheStartLeavesNoFile) {
 // A download from a host that is not local (by name: the browser maps it to
 // loopback) ends its navigation at once and gets the rest of the body by a
 // range request, which pauses and resumes like the first.
+// A control on a form of its own, with a profile in `folder` and one
+// argument for its browser; what it downloads goes silently to `target`.
+class ControlOnAForm {
+ public:
+  ControlOnAForm(const TempFolder& folder, const char16_t* browserArgument) {
+    Application()->Initialize();
+    form_ = new TForm(nullptr);
+    form_->SetBounds(0, 0, 800, 600);
+    browser = new TVuvWebBrowser(form_);
+    browser->SetCacheFolder(runtime::FromUtf8(folder / "profile/"));
+    browser->GetSettings()->GetAdditionalBrowserArguments()->Add(browserArgument);
+    browser->OnInitialized = [this](TObject*) { initialized_ = true; };
+    browser->OnDownloadStarted = [this](TObject*, TVuvWebBrowserDownload* ADownload, bool& ASilent, bool&, bool&,
+                                        bool&) {
+      ADownload->SetResultFilePath(runtime::FromUtf8(target));
+      ASilent = true;
+    };
+    browser->SetParent(form_);
+    form_->Show();
+  }
+  ~ControlOnAForm() {
+    form_->Free();
+    PumpPending();
+    DoneApplication();
+  }
+  bool WaitInitialized() { return PumpMessagesUntil([this] { return initialized_; }, 30s); }
+
+  TVuvWebBrowser* browser = nullptr;
+  std::string target;
+
+ private:
+  TForm* form_ = nullptr;
+  bool initialized_ = false;
+};
+
 TEST(ControlDownloadsByRange, TheNavigationEndsAtOnceAndTheRestComesByARange) {
   test_support::LocalSite site;
   site.Page("/start.html", "<title>Start</title><p>start</p>");
@@ -176,26 +211,14 @@ TEST(ControlDownloadsByRange, TheNavigationEndsAtOnceAndTheRestComesByARange) {
   TempFolder folder("vuv-range-downloads-");
   TUnitScope units(WebBrowserUnits());
   ASSERT_TRUE(engine_host::LoaderLoaded);
-  Application()->Initialize();
-  TForm* form = new TForm(nullptr);
-  form->SetBounds(0, 0, 800, 600);
-  TVuvWebBrowser* browser = new TVuvWebBrowser(form);
-  browser->SetCacheFolder(runtime::FromUtf8(folder / "profile/"));
-  browser->GetSettings()->GetAdditionalBrowserArguments()->Add(u"--host-resolver-rules='MAP downloads.test 127.0.0.1'");
-  bool initialized = false;
-  browser->OnInitialized = [&](TObject*) { initialized = true; };
+  ControlOnAForm control(folder, u"--host-resolver-rules='MAP downloads.test 127.0.0.1'");
+  TVuvWebBrowser* browser = control.browser;
   std::vector<std::string> completed;
   browser->OnNavigateComplete = [&](TObject*, TVuvCustomWebBrowserNavigateCompleteParams& Params) {
     completed.push_back(runtime::ToUtf8(Params.URL));
   };
-  const std::string target = folder / "data.bin";
-  browser->OnDownloadStarted = [&](TObject*, TVuvWebBrowserDownload* ADownload, bool& ASilent, bool&, bool&, bool&) {
-    ADownload->SetResultFilePath(runtime::FromUtf8(target));
-    ASilent = true;
-  };
-  browser->SetParent(form);
-  form->Show();
-  ASSERT_TRUE(PumpMessagesUntil([&] { return initialized; }, 30s));
+  const std::string target = control.target = folder / "data.bin";
+  ASSERT_TRUE(control.WaitInitialized());
   browser->Navigate(runtime::FromUtf8(site.Url("/start.html")));
   ASSERT_TRUE(PumpMessagesUntil([&] { return !completed.empty() && completed.back() == site.Url("/start.html"); },
                                 30s));
@@ -221,9 +244,6 @@ TEST(ControlDownloadsByRange, TheNavigationEndsAtOnceAndTheRestComesByARange) {
     EXPECT_EQ(seen.rangeHeaders[0], "");
     EXPECT_EQ(seen.rangeHeaders[1].rfind("bytes=", 0), 0u);
   }
-  form->Free();
-  PumpPending();
-  DoneApplication();
 }
 
 // The engine asks a body again over its own connection only where the
@@ -270,27 +290,24 @@ TEST(ControlDownloadsOverTls, AServerTheSystemDoesNotTrustIsReachedOnlyThroughTh
   });
   const int port = server.bind_to_any_port("127.0.0.1");
   ASSERT_GT(port, 0);
-  std::thread serving([&] { server.listen_after_bind(); });
+  // Stopped however the test ends, a failed assertion included.
+  struct Serving {
+    httplib::Server& server;
+    std::thread thread;
+    ~Serving() {
+      server.stop();
+      thread.join();
+    }
+  } serving{server, std::thread([&] { server.listen_after_bind(); })};
   const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/data.bin";
 
   TUnitScope units(WebBrowserUnits());
   ASSERT_TRUE(engine_host::LoaderLoaded);
-  Application()->Initialize();
-  TForm* form = new TForm(nullptr);
-  form->SetBounds(0, 0, 800, 600);
-  TVuvWebBrowser* browser = new TVuvWebBrowser(form);
-  browser->SetCacheFolder(runtime::FromUtf8(folder / "profile/"));
-  browser->GetSettings()->GetAdditionalBrowserArguments()->Add(u"--ignore-certificate-errors");
-  bool initialized = false;
-  browser->OnInitialized = [&](TObject*) { initialized = true; };
-  std::string target = folder / "data.bin";
-  browser->OnDownloadStarted = [&](TObject*, TVuvWebBrowserDownload* ADownload, bool& ASilent, bool&, bool&, bool&) {
-    ADownload->SetResultFilePath(runtime::FromUtf8(target));
-    ASilent = true;
-  };
-  browser->SetParent(form);
-  form->Show();
-  ASSERT_TRUE(PumpMessagesUntil([&] { return initialized; }, 30s));
+  ControlOnAForm control(folder, u"--ignore-certificate-errors");
+  TVuvWebBrowser* browser = control.browser;
+  std::string& target = control.target;
+  target = folder / "data.bin";
+  ASSERT_TRUE(control.WaitInitialized());
   browser->Navigate(runtime::FromUtf8(url));
   TVuvWebBrowserDownloads* downloads = browser->GetDownloads();
   ASSERT_TRUE(PumpMessagesUntil([&] { return downloads->Count() == 1; }, 30s));
@@ -317,11 +334,6 @@ TEST(ControlDownloadsOverTls, AServerTheSystemDoesNotTrustIsReachedOnlyThroughTh
   PumpMessagesUntil([] { return false; }, 300ms);
   EXPECT_FALSE(std::filesystem::exists(target));
   EXPECT_FALSE(std::filesystem::exists(target + ".vuvpart"));
-  form->Free();
-  PumpPending();
-  DoneApplication();
-  server.stop();
-  serving.join();
 }
 
 }  // namespace
