@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <string_view>
+#include <optional>
 
 #include <httplib.h>
 
@@ -48,37 +48,43 @@ bool OwnHeader(const std::string& lower) {
   return false;
 }
 
-// "scheme://host[:port]" and the rest of `url` without its fragment; empty
-// when it names a user, which the browser would not have sent on.
-std::pair<std::string, std::string> SplitUrl(const std::string& url) {
+// The parts of an address the connection needs.
+struct Address {
+  std::string origin;  // "scheme://host[:port]"
+  std::string host;    // lower case, an IPv6 address without its brackets
+  std::string path;    // with the query, without the fragment
+};
+
+// Empty when `url` names a user, which the browser would not have sent on.
+std::optional<Address> Split(const std::string& url) {
   const std::size_t scheme = url.find("://");
-  if (scheme == std::string::npos) return {};
+  if (scheme == std::string::npos) return std::nullopt;
   const std::size_t pathStart = url.find_first_of("/?#", scheme + 3);
   const std::string authority = url.substr(scheme + 3, pathStart - (scheme + 3));
-  if (authority.empty() || authority.find('@') != std::string::npos) return {};
-  std::string path = pathStart == std::string::npos ? std::string() : url.substr(pathStart);
-  path = path.substr(0, path.find('#'));
+  if (authority.empty() || authority.find('@') != std::string::npos) return std::nullopt;
+  Address address;
+  address.origin = Lower(url.substr(0, scheme)) + "://" + authority;
+  if (authority.front() == '[') {
+    address.host = Lower(authority.substr(1, authority.find(']') - 1));
+  } else {
+    address.host = Lower(authority.substr(0, authority.find(':')));
+  }
+  address.path = pathStart == std::string::npos ? std::string() : url.substr(pathStart);
+  address.path = address.path.substr(0, address.path.find('#'));
   // An address of a query alone, or of nothing, asks for the root.
-  if (path.empty() || path.front() == '?') path = std::string(1, '/') + path;
-  return {Lower(url.substr(0, scheme)) + "://" + authority, path};
+  if (address.path.empty() || address.path.front() == '?') address.path = std::string(1, '/') + address.path;
+  return address;
 }
 
-// The name in "scheme://host[:port]" to look up; empty for an address.
-std::string NameToLookUp(const std::string& origin) {
-  std::string host = origin.substr(origin.find("://") + 3);
-  if (!host.empty() && host.front() == '[') return {};
-  host = host.substr(0, host.find(':'));
-  in_addr address{};
-  if (::inet_pton(AF_INET, host.c_str(), &address) == 1) return {};
-  return host;
+// Whether `host` is an address rather than a name to look up.
+bool IsNumeric(const std::string& host) {
+  in6_addr address{};
+  return ::inet_pton(AF_INET, host.c_str(), &address) == 1 || ::inet_pton(AF_INET6, host.c_str(), &address) == 1;
 }
 
-// Whether "scheme://host[:port]" names this machine by a loopback address.
-bool LoopbackHost(const std::string& origin) {
-  std::string host = origin.substr(origin.find("://") + 3);
-  if (host.rfind("[::1]", 0) == 0) return true;
-  host = Lower(host.substr(0, host.find(':')));
-  return host == "localhost" ||
+// Whether `host` names this machine by a loopback address.
+bool LoopbackHost(const std::string& host) {
+  return host == "localhost" || host == "::1" ||
          (host.rfind("127.", 0) == 0 && host.find_first_not_of("0123456789.") == std::string::npos);
 }
 
@@ -87,15 +93,15 @@ bool LoopbackHost(const std::string& origin) {
 bool DirectTransfer::Possible(const std::string& url, const std::vector<std::string>& browserArguments) {
   const std::string lower = Lower(url.substr(0, 8));
   if (lower.rfind("http://", 0) != 0 && lower.rfind("https://", 0) != 0) return false;
-  const std::string origin = SplitUrl(url).first;
-  if (origin.empty()) return false;
+  const auto address = Split(url);
+  if (!address) return false;
   for (const std::string& argument : browserArguments) {
     for (const char* rules : {"--host-resolver-rules", "--host-rules"}) {
       if (argument.rfind(rules, 0) == 0) return false;
     }
   }
   // The browser never sends this machine's own addresses through a proxy.
-  if (LoopbackHost(origin)) return true;
+  if (LoopbackHost(address->host)) return true;
   for (const std::string& argument : browserArguments) {
     for (const char* route : {"--proxy-server", "--proxy-pac-url", "--proxy-auto-detect"}) {
       if (argument.rfind(route, 0) == 0) return false;
@@ -110,8 +116,11 @@ bool DirectTransfer::Possible(const std::string& url, const std::vector<std::str
 
 DirectTransfer::DirectTransfer(Request request, int file, Events events)
     : request_(std::move(request)), file_(file), events_(std::move(events)), thread_(GetCurrentThreadId()) {
-  const auto [origin, path] = SplitUrl(request_.url);
-  client_ = std::make_unique<httplib::Client>(origin);
+  // Possible() said the address splits.
+  const Address address = Split(request_.url).value_or(Address{});
+  path_ = address.path;
+  if (!IsNumeric(address.host)) name_ = address.host;
+  client_ = std::make_unique<httplib::Client>(address.origin);
   client_->set_connection_timeout(kConnectSeconds);
   client_->set_read_timeout(kSilenceSeconds);
   client_->set_follow_location(false);
@@ -200,8 +209,7 @@ bool DirectTransfer::WaitWhilePaused() {
     // What is gathered is in the file before the pause is: the bytes the
     // host sees are the bytes on disk.
     if (!Flush()) return false;
-    const std::int64_t written = written_;
-    Post([progress = events_.progress, written] { progress(written); });
+    PostProgress();
     lock.lock();
     changed_.wait(lock, [&] { return !paused_ || stopping_; });
   }
@@ -251,6 +259,11 @@ std::vector<std::string> DirectTransfer::LookUp(const std::string& host) {
   return lookup->addresses;
 }
 
+void DirectTransfer::PostProgress() {
+  const std::int64_t inFile = request_.offset + written_;
+  Post([progress = events_.progress, inFile] { progress(inFile); });
+}
+
 void DirectTransfer::Post(std::function<void()> task) {
   runtime::PostTask(thread_, [token = token_, task = std::move(task)] {
     if (!token.expired()) task();
@@ -265,7 +278,6 @@ void DirectTransfer::Run() {
   sigemptyset(&pipeSignal);
   sigaddset(&pipeSignal, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-  const std::string path = SplitUrl(request_.url).second;
   httplib::Headers headers;
   for (const auto& [name, value] : request_.headers) {
     if (!OwnHeader(Lower(name))) headers.emplace(name, value);
@@ -277,9 +289,8 @@ void DirectTransfer::Run() {
   // The name is looked up first, where a stop need not wait for the
   // system's resolver; the connection goes to the addresses found in turn
   // (a few: each may take the connect's time) until one answers.
-  const std::string name = NameToLookUp(SplitUrl(request_.url).first);
   std::vector<std::string> addresses{std::string()};  // none: the address itself
-  if (!name.empty()) addresses = LookUp(name);
+  if (!name_.empty()) addresses = LookUp(name_);
   constexpr std::size_t kMostAddresses = 3;
   if (addresses.size() > kMostAddresses) addresses.resize(kMostAddresses);
 
@@ -290,9 +301,9 @@ void DirectTransfer::Run() {
       std::lock_guard lock(mutex_);
       if (stopping_ || answered) break;
     }
-    if (!address.empty()) client_->set_hostname_addr_map({{name, address}});
+    if (!address.empty()) client_->set_hostname_addr_map({{name_, address}});
     client_->Get(
-        path, headers,
+        path_, headers,
         [&](const httplib::Response& response) {
           answered = true;
           std::string validator = response.get_header_value("ETag");
@@ -318,8 +329,7 @@ void DirectTransfer::Run() {
           const auto now = std::chrono::steady_clock::now();
           if (now - lastProgress >= kProgressEvery) {
             lastProgress = now;
-            const std::int64_t written = written_;
-            Post([progress = events_.progress, written] { progress(written); });
+            PostProgress();
           }
           return WaitWhilePaused();
         });
@@ -336,9 +346,9 @@ void DirectTransfer::Run() {
       end = End::kCut;
     }
   }
-  const std::int64_t written = written_;
+  const std::int64_t inFile = request_.offset + written_;
   const int error = error_;
-  Post([ended = events_.ended, end, written, error] { ended(end, written, error); });
+  Post([ended = events_.ended, end, inFile, error] { ended(end, inFile, error); });
   {
     std::lock_guard lock(mutex_);
     if (socket_ >= 0) ::close(std::exchange(socket_, -1));

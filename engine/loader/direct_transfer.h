@@ -52,8 +52,8 @@ class DirectTransfer {
   };
   struct Events {
     std::function<void()> accepted;                           // the answer fits: bytes follow
-    std::function<void(std::int64_t written)> progress;       // bytes in the file since `offset`
-    std::function<void(End end, std::int64_t written, int error)> ended;
+    std::function<void(std::int64_t inFile)> progress;  // the bytes the file now holds
+    std::function<void(End end, std::int64_t inFile, int error)> ended;
   };
 
   // Whether a download of `url` could come this way at all, with a browser
@@ -82,6 +82,8 @@ class DirectTransfer {
   // Waits while paused; false when the transfer is stopping.
   bool WaitWhilePaused();
   void Post(std::function<void()> task);
+  // The bytes written so far, to the creating thread.
+  void PostProgress();
   // The addresses of `host`, none when it has none or the transfer stops
   // meanwhile: a stop never waits for the system's resolver.
   std::vector<std::string> LookUp(const std::string& host);
@@ -90,6 +92,8 @@ class DirectTransfer {
   const int file_;
   const Events events_;
   const unsigned long thread_;  // the creating thread, where the events run
+  std::string path_;            // what the request asks for
+  std::string name_;            // the server's name to look up; empty for an address
   std::unique_ptr<httplib::Client> client_;
   std::mutex mutex_;
   std::condition_variable changed_;

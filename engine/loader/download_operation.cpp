@@ -234,23 +234,21 @@ void DownloadOperation::OfferDirect(DirectTransfer::Request request, bool cutWhe
 void DownloadOperation::StartDirect() {
   DirectTransfer::Request request = *directRequest_;
   request.offset = bytes_;
-  const std::int64_t from = bytes_;
   directAccepted_ = false;
   direct_ = std::make_unique<DirectTransfer>(
       std::move(request), file_,
       DirectTransfer::Events{KeepWhileRunning(this, lifetime_, [this] { OnDirectAccepted(); }),
                              KeepWhileRunning(this, lifetime_,
-                                              [this, from](std::int64_t written) {
+                                              [this](std::int64_t inFile) {
                                                 if (!directAccepted_) return;
-                                                bytes_ = from + written;
+                                                bytes_ = inFile;
                                                 // Bytes written as it paused are the last until it
                                                 // resumes: the host hears of them at once.
                                                 ReportProgress(paused_);
                                               }),
                              KeepWhileRunning(this, lifetime_,
-                                              [this, from](DirectTransfer::End end, std::int64_t written, int error) {
-                                                if (end != DirectTransfer::End::kRefused) bytes_ = from + written;
-                                                OnDirectEnded(end, written, error);
+                                              [this](DirectTransfer::End end, std::int64_t inFile, int error) {
+                                                OnDirectEnded(end, inFile, error);
                                               })});
   if (paused_) direct_->Pause();
 }
@@ -265,7 +263,8 @@ void DownloadOperation::OnDirectAccepted() {
   bytesAtFlowStart_ = bytes_;
 }
 
-void DownloadOperation::OnDirectEnded(DirectTransfer::End end, std::int64_t, int error) {
+void DownloadOperation::OnDirectEnded(DirectTransfer::End end, std::int64_t inFile, int error) {
+  if (end != DirectTransfer::End::kRefused) bytes_ = inFile;
   direct_.reset();
   directAccepted_ = false;
   switch (end) {

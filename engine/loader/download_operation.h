@@ -140,7 +140,8 @@ class DownloadOperation final : public runtime::ComObject<ICoreWebView2DownloadO
   // Asks the rest from bytes_ on over the engine's own connection.
   void StartDirect();
   void OnDirectAccepted();
-  void OnDirectEnded(DirectTransfer::End end, std::int64_t written, int error);
+  // `inFile`: the bytes the file holds (unchanged when refused).
+  void OnDirectEnded(DirectTransfer::End end, std::int64_t inFile, int error);
   bool OpenPartial(bool append);
   void SetState(COREWEBVIEW2_DOWNLOAD_STATE state, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason);
   // Bytes and end time to the host: at most every kProgressInterval unless
