@@ -148,11 +148,6 @@ bool ContextMenuItemCollection::Contains(const ContextMenuItemCollection* collec
   return false;
 }
 
-void ContextMenuRequestedArgs::Raised() {
-  raised_ = true;
-  DoneWhenSettled();
-}
-
 HRESULT ContextMenuRequestedArgs::get_MenuItems(ICoreWebView2ContextMenuItemCollection** value) {
   if (!value) return E_POINTER;
   *value = ComPtr<ICoreWebView2ContextMenuItemCollection>(items_.Get()).Detach();
@@ -174,29 +169,6 @@ HRESULT ContextMenuRequestedArgs::put_SelectedCommandId(INT value) {
 HRESULT ContextMenuRequestedArgs::put_Handled(BOOL value) {
   handled_ = value != FALSE;
   return S_OK;
-}
-
-HRESULT ContextMenuRequestedArgs::GetDeferral(ICoreWebView2Deferral** deferral) {
-  if (!deferral) return E_POINTER;
-  *deferral = nullptr;
-  if (!done_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);  // the menu is settled already
-  try {
-    ++open_;
-    // The deferral keeps these arguments: they are read at its end.
-    ComPtr<Deferral> made(new Deferral([self = ComPtr<ContextMenuRequestedArgs>(this)] {
-      --self->open_;
-      self->DoneWhenSettled();
-    }));
-    *deferral = made.Detach();
-    return S_OK;
-  } catch (...) {
-    --open_;
-    return E_OUTOFMEMORY;
-  }
-}
-
-void ContextMenuRequestedArgs::DoneWhenSettled() {
-  if (raised_ && open_ == 0 && done_) std::exchange(done_, nullptr)(*this);
 }
 
 }  // namespace engine::loader

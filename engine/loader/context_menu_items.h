@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/loader/com_strings.h"
+#include "engine/loader/event_args.h"
 #include "engine/public/webview2.h"
 #include "engine/support/event_list.h"
 #include "runtime/com/unknown.h"
@@ -117,13 +118,16 @@ class ContextMenuRequestedArgs final : public runtime::ComObject<ICoreWebView2Co
   using Done = std::function<void(ContextMenuRequestedArgs&)>;
   ContextMenuRequestedArgs(ComPtr<ContextMenuItemCollection> items, ComPtr<ContextMenuTarget> target,
                            POINT location, Done done)
-      : items_(std::move(items)), target_(std::move(target)), location_(location), done_(std::move(done)) {}
+      : items_(std::move(items)),
+        target_(std::move(target)),
+        location_(location),
+        answer_([this, done = std::move(done)] { done(*this); }) {}
 
   ContextMenuItemCollection* items() const { return items_.Get(); }
   bool handled() const { return handled_; }
   INT selectedCommandId() const { return selectedCommandId_; }
   // After the handlers ran.
-  void Raised();
+  void Raised() { answer_.Raised(); }
 
   HRESULT get_MenuItems(ICoreWebView2ContextMenuItemCollection** value) override;
   HRESULT get_ContextMenuTarget(ICoreWebView2ContextMenuTarget** value) override;
@@ -132,19 +136,15 @@ class ContextMenuRequestedArgs final : public runtime::ComObject<ICoreWebView2Co
   HRESULT get_SelectedCommandId(INT* value) override { return CopyOut(selectedCommandId_, value); }
   HRESULT put_Handled(BOOL value) override;
   HRESULT get_Handled(BOOL* value) override { return CopyOut(handled_, value); }
-  HRESULT GetDeferral(ICoreWebView2Deferral** deferral) override;
+  HRESULT GetDeferral(ICoreWebView2Deferral** deferral) override { return answer_.GetDeferral(this, deferral); }
 
  private:
-  void DoneWhenSettled();
-
   ComPtr<ContextMenuItemCollection> items_;
   ComPtr<ContextMenuTarget> target_;
   POINT location_;
-  Done done_;
   bool handled_ = false;
   INT selectedCommandId_ = -1;
-  int open_ = 0;  // deferrals taken and not completed
-  bool raised_ = false;
+  DeferredAnswer answer_;
 };
 
 }  // namespace engine::loader
