@@ -229,6 +229,10 @@ class TVuvWinWebBrowser
   // order and under their conditions, or, without a record, as the engine
   // makes it. Null without the engine interface or when none is made.
   ComPtr<ICoreWebView2PrintSettings> CreatePrintSettings(const TVuvWebBrowserPrintSettings* APrintSettings);
+  // Each with the host's settings, or the engine's defaults when null.
+  void PrintWith(const TVuvWebBrowserPrintSettings* APrintSettings);
+  void PrintToPDFStreamWith(const TVuvWebBrowserPrintSettings* APrintSettings);
+  void PrintToPDFWith(const String& AFileName, const TVuvWebBrowserPrintSettings* APrintSettings);
   // Whether another live back end claimed `folder` (CachedFolders).
   bool ClaimedByAnother(const String& folder) const;
   // ClearCache under a running browser: what the browser lets go of itself

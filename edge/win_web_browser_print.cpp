@@ -55,47 +55,35 @@ void TVuvWinWebBrowser::ShowPrintUI() {
     view->ShowPrintUI(COREWEBVIEW2_PRINT_DIALOG_KIND_SYSTEM);
 }
 
-void TVuvWinWebBrowser::Print() {
-  StartPrinting<ICoreWebView2_16, TCoreWebView2PrintCompletedHandler>(
-      FWebBrowserWebView2.Get(), FLink, [this] { return CreatePrintSettings(nullptr); },
-      [](ICoreWebView2_16* view, ICoreWebView2PrintSettings* settings, TCoreWebView2PrintCompletedHandler* sink) {
-        view->Print(settings, sink);
-      });
-}
-
-void TVuvWinWebBrowser::Print(const TVuvWebBrowserPrintSettings& APrintSettings) {
-  StartPrinting<ICoreWebView2_16, TCoreWebView2PrintCompletedHandler>(
-      FWebBrowserWebView2.Get(), FLink, [&] { return CreatePrintSettings(&APrintSettings); },
-      [](ICoreWebView2_16* view, ICoreWebView2PrintSettings* settings, TCoreWebView2PrintCompletedHandler* sink) {
-        view->Print(settings, sink);
-      });
-}
-
+void TVuvWinWebBrowser::Print() { PrintWith(nullptr); }
+void TVuvWinWebBrowser::Print(const TVuvWebBrowserPrintSettings& APrintSettings) { PrintWith(&APrintSettings); }
+void TVuvWinWebBrowser::PrintToPDFStream() { PrintToPDFStreamWith(nullptr); }
 void TVuvWinWebBrowser::PrintToPDFStream(const TVuvWebBrowserPrintSettings& APrintSettings) {
-  StartPrinting<ICoreWebView2_16, TCoreWebView2PrintToPdfStreamCompletedHandler>(
-      FWebBrowserWebView2.Get(), FLink, [&] { return CreatePrintSettings(&APrintSettings); },
-      [](ICoreWebView2_16* view, ICoreWebView2PrintSettings* settings,
-         TCoreWebView2PrintToPdfStreamCompletedHandler* sink) { view->PrintToPdfStream(settings, sink); });
+  PrintToPDFStreamWith(&APrintSettings);
 }
-
-void TVuvWinWebBrowser::PrintToPDFStream() {
-  StartPrinting<ICoreWebView2_16, TCoreWebView2PrintToPdfStreamCompletedHandler>(
-      FWebBrowserWebView2.Get(), FLink, [this] { return CreatePrintSettings(nullptr); },
-      [](ICoreWebView2_16* view, ICoreWebView2PrintSettings* settings,
-         TCoreWebView2PrintToPdfStreamCompletedHandler* sink) { view->PrintToPdfStream(settings, sink); });
-}
-
+void TVuvWinWebBrowser::PrintToPDF(const String& AFileName) { PrintToPDFWith(AFileName, nullptr); }
 void TVuvWinWebBrowser::PrintToPDF(const String& AFileName, const TVuvWebBrowserPrintSettings& APrintSettings) {
-  StartPrinting<ICoreWebView2_7, TCoreWebView2PrintToPdfCompletedHandler>(
-      FWebBrowserWebView2.Get(), FLink, [&] { return CreatePrintSettings(&APrintSettings); },
-      [&](ICoreWebView2_7* view, ICoreWebView2PrintSettings* settings, TCoreWebView2PrintToPdfCompletedHandler* sink) {
-        view->PrintToPdf(AFileName.c_str(), settings, sink);
+  PrintToPDFWith(AFileName, &APrintSettings);
+}
+
+void TVuvWinWebBrowser::PrintWith(const TVuvWebBrowserPrintSettings* APrintSettings) {
+  StartPrinting<ICoreWebView2_16, TCoreWebView2PrintCompletedHandler>(
+      FWebBrowserWebView2.Get(), FLink, [&] { return CreatePrintSettings(APrintSettings); },
+      [](ICoreWebView2_16* view, ICoreWebView2PrintSettings* settings, TCoreWebView2PrintCompletedHandler* sink) {
+        view->Print(settings, sink);
       });
 }
 
-void TVuvWinWebBrowser::PrintToPDF(const String& AFileName) {
+void TVuvWinWebBrowser::PrintToPDFStreamWith(const TVuvWebBrowserPrintSettings* APrintSettings) {
+  StartPrinting<ICoreWebView2_16, TCoreWebView2PrintToPdfStreamCompletedHandler>(
+      FWebBrowserWebView2.Get(), FLink, [&] { return CreatePrintSettings(APrintSettings); },
+      [](ICoreWebView2_16* view, ICoreWebView2PrintSettings* settings,
+         TCoreWebView2PrintToPdfStreamCompletedHandler* sink) { view->PrintToPdfStream(settings, sink); });
+}
+
+void TVuvWinWebBrowser::PrintToPDFWith(const String& AFileName, const TVuvWebBrowserPrintSettings* APrintSettings) {
   StartPrinting<ICoreWebView2_7, TCoreWebView2PrintToPdfCompletedHandler>(
-      FWebBrowserWebView2.Get(), FLink, [this] { return CreatePrintSettings(nullptr); },
+      FWebBrowserWebView2.Get(), FLink, [&] { return CreatePrintSettings(APrintSettings); },
       [&](ICoreWebView2_7* view, ICoreWebView2PrintSettings* settings, TCoreWebView2PrintToPdfCompletedHandler* sink) {
         view->PrintToPdf(AFileName.c_str(), settings, sink);
       });
