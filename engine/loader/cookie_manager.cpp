@@ -13,10 +13,6 @@ namespace {
 using Json = nlohmann::json;
 using Response = engine::devtools::CommandResponse;
 
-HRESULT FailureOf(const Response& response) {
-  return response.error && response.error->browserGone ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : E_FAIL;
-}
-
 void Invoke(const ComPtr<ICoreWebView2GetCookiesCompletedHandler>& handler, HRESULT result,
             ICoreWebView2CookieList* list) {
   if (!handler) return;

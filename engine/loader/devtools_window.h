@@ -19,12 +19,13 @@
 
 #include "engine/devtools/devtools_connection.h"
 #include "engine/loader/lifetime.h"
+#include "engine/loader/page_session.h"
 #include "engine/public/webview2.h"
 
 namespace engine::loader {
 
-// The browser shows no windows of its own (ERROR_NOT_SUPPORTED).
-inline constexpr HRESULT kNoToolWindows = HRESULT_FROM_WIN32(50);
+// The browser shows no windows of its own.
+inline constexpr HRESULT kNoToolWindows = kNotSupported;
 // The developer tools are switched off.
 inline constexpr HRESULT kDevToolsDisabled = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
 

@@ -7,28 +7,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <random>
 
 #include "engine/loader/base64.h"
 #include "engine/loader/com_strings.h"
 #include "engine/loader/download_names.h"
+#include "engine/loader/random_token.h"
 
 namespace engine::loader {
 
 namespace {
 
-// What Pause answers for a download that cannot stop where it is.
-constexpr HRESULT kNotSupported = HRESULT_FROM_WIN32(50);  // ERROR_NOT_SUPPORTED
 constexpr int kReadSize = 1024 * 1024;
 constexpr int kReadsInFlight = 4;
-
-std::string NewId() {
-  std::random_device random;
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string id;
-  for (int i = 0; i < 32; ++i) id.push_back(kDigits[random() & 15]);
-  return id;
-}
 
 COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON FileReason(int error) {
   switch (error) {
@@ -129,7 +119,7 @@ DownloadOperation::DownloadOperation(PageSession& session, Source source, std::s
                                      std::shared_ptr<PausedRequest> request, std::string resultFilePath)
     : session_(&session),
       source_(std::move(source)),
-      id_(NewId()),
+      id_(RandomToken()),
       stream_(std::move(stream)),
       request_(std::move(request)),
       resultFilePath_(std::move(resultFilePath)) {}

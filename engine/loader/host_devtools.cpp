@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/loader/page_session.h"
 #include "runtime/text/ustring.h"
 
 namespace engine::loader {
@@ -16,8 +17,7 @@ void HostDevTools::Attach(const std::string& targetId, std::function<void(HRESUL
   connection_->SendCommand("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {},
                            lifetime_.Guard([this, done = std::move(done)](const CommandResponse& attached) {
                              if (!attached.ok()) {
-                               return done(attached.error->browserGone ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE)
-                                                                        : E_FAIL);
+                               return done(FailureOf(attached));
                              }
                              sessionId_ = attached.result.value("sessionId", std::string());
                              done(S_OK);
@@ -33,7 +33,7 @@ void HostDevTools::Call(const std::string& method, nlohmann::json params,
     if (response.ok()) {
       json = response.result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     } else {
-      result = response.error->browserGone ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : E_FAIL;
+      result = FailureOf(response);
       const nlohmann::json error{{"code", response.error->code}, {"message", response.error->message}};
       json = error.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }

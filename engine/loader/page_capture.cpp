@@ -67,7 +67,7 @@ void PageCapture::Preview(const char* format, ComPtr<IStream> stream,
       "Page.captureScreenshot", {{"format", format}}, session_.id(),
       [stream = std::move(stream), done = std::move(done)](const PageSession::Response& response) {
         if (!response.ok()) {
-          return Finish(done, response.error->browserGone ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : E_FAIL);
+          return Finish(done, FailureOf(response));
         }
         auto bytes = DecodeBase64(response.result.value("data", std::string()));
         if (!bytes) return Finish(done, E_FAIL);

@@ -124,7 +124,7 @@ void PageSession::RunSetup(std::function<void(HRESULT)> done) {
     const bool last = i + 1 == commands.size();
     Send(commands[i].first, std::move(commands[i].second), [failure, last, finish](const Response& response) {
       if (!response.ok() && SUCCEEDED(*failure)) {
-        *failure = response.error->browserGone ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : E_FAIL;
+        *failure = FailureOf(response);
       }
       if (last) (*finish)(*failure);
     });

@@ -33,6 +33,17 @@
 
 namespace engine::loader {
 
+// A view that can no longer be used: closed, or its browser gone.
+inline constexpr HRESULT kNotUsable = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+// The platform's "not supported" (ERROR_NOT_SUPPORTED): what this browser or
+// machine cannot do at all.
+inline constexpr HRESULT kNotSupported = HRESULT_FROM_WIN32(50);
+// What a failed command is to the host: the view unusable once the browser
+// is gone, else a plain failure.
+inline HRESULT FailureOf(const engine::devtools::CommandResponse& response) {
+  return response.error && response.error->browserGone ? kNotUsable : E_FAIL;
+}
+
 class PageSession {
  public:
   using Json = nlohmann::json;

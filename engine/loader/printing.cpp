@@ -23,9 +23,6 @@ namespace engine::loader {
 
 namespace {
 
-constexpr HRESULT kNotUsable = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
-// The platform's "not supported": no display to show a dialog on.
-constexpr HRESULT kNoDialog = HRESULT_FROM_WIN32(50);
 // Bytes asked of the browser's stream at a time: a page's PDF in one piece
 // mostly, and far below the pipe's message limit.
 constexpr int kReadSize = 8 << 20;
@@ -62,10 +59,6 @@ constexpr const char* kMarkSelection = R"JS((() => {
 constexpr const char* kUnmarkSelection = R"JS((() => {
   for (const id of ["__vuvPrintSelection", "__vuvPrintSelectionStyle"]) document.getElementById(id)?.remove();
 })())JS";
-
-HRESULT FailureOf(const PageSession::Response& response) {
-  return response.error && response.error->browserGone ? kNotUsable : E_FAIL;
-}
 
 HRESULT LastError() { return HRESULT_FROM_WIN32(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_GEN_FAILURE); }
 
@@ -211,7 +204,8 @@ HRESULT Printing::ShowDialog(COREWEBVIEW2_PRINT_DIALOG_KIND kind, std::string ti
   if (kind != COREWEBVIEW2_PRINT_DIALOG_KIND_BROWSER && kind != COREWEBVIEW2_PRINT_DIALOG_KIND_SYSTEM) {
     return E_INVALIDARG;
   }
-  if (!runtime::PrintDialogAvailable()) return kNoDialog;
+  // No display to show a dialog on.
+  if (!runtime::PrintDialogAvailable()) return kNotSupported;
   // The dialog is the system's either way: the browser's own preview needs
   // a browser window with its tabs, which the view's page has not.
   auto pdf = std::make_shared<std::string>();

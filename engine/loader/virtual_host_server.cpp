@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <map>
 #include <mutex>
-#include <random>
 #include <thread>
 
 #include <httplib.h>
+
+#include "engine/loader/random_token.h"
 
 namespace engine::loader {
 
@@ -24,18 +24,6 @@ struct Ticket {
   VirtualHostServer::Headers headers;
   Clock::time_point offered;
 };
-
-// 128 random bits from the system's source.
-std::string NewToken() {
-  std::random_device source;
-  std::string token;
-  for (int i = 0; i < 4; ++i) {
-    char part[9];
-    std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(source()));
-    token += part;
-  }
-  return token;
-}
 
 constexpr std::size_t kChunk = 256 * 1024;
 
@@ -121,7 +109,7 @@ VirtualHostServer::~VirtualHostServer() {
 }
 
 std::string VirtualHostServer::Offer(int fd, std::uint64_t size, std::string mimeType, Headers headers) {
-  const std::string token = NewToken();
+  const std::string token = RandomToken();
   {
     std::lock_guard lock(impl_->mutex);
     impl_->DropStale();

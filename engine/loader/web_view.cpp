@@ -17,7 +17,6 @@ namespace engine::loader {
 
 namespace {
 
-constexpr HRESULT kNotUsable = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 
 
 // A scheme, a colon and something after it. Checked by hand: a regular
@@ -140,10 +139,6 @@ void WebView::RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
 
 void WebView::CheckHealth() {
   if (!closed_ && !gone_) health_.Check();
-}
-
-HRESULT WebView::FailureOf(const Response& response) {
-  return response.error && response.error->browserGone ? kNotUsable : E_FAIL;
 }
 
 HRESULT WebView::Usable() const {

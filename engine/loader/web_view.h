@@ -254,7 +254,6 @@ class WebView final : public runtime::ComObject<ICoreWebView2_16> {
   // thread unless the view is gone by then.
   void Send(const std::string& method, Json params, std::function<void(const Response&)> done = {});
 
-  static HRESULT FailureOf(const Response& response);
   // The page's own window (browser_window.cpp): opened off screen, without
   // the browser's bars, and found among the display's windows by a mark put
   // in the page's title while it is looked for.
