@@ -1,9 +1,11 @@
 #include "engine/loader/cookie.h"
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 
 #include "engine/loader/com_strings.h"
+#include "engine/loader/plain_text.h"
 
 namespace engine::loader {
 
@@ -56,9 +58,18 @@ bool IsCookiePath(const std::string& path) { return !path.empty() && path.front(
 
 bool IsCookieExpiry(double expires) { return std::isfinite(expires) && (expires >= 0 || expires == -1); }
 
+// Checked by hand: a regular expression recurses once per character and
+// overflows the stack on a long address.
 bool IsCookieAddress(const std::string& uri) {
-  static const std::regex address(R"(^[Hh][Tt][Tt][Pp][Ss]?://[^/?#\s@]+([/?#]\S*)?$)");
-  return IsPlainText(uri) && std::regex_match(uri, address);
+  if (!IsPlainText(uri)) return false;
+  const std::string scheme = Lower(uri.substr(0, 8));
+  const std::size_t start = scheme.rfind("https://", 0) == 0 ? 8 : scheme.rfind("http://", 0) == 0 ? 7 : 0;
+  if (start == 0) return false;
+  constexpr const char* kSpace = " \t\n\v\f\r";
+  const std::size_t end = std::min(uri.find_first_of("/?#", start), uri.size());
+  const std::string authority = uri.substr(start, end - start);
+  return !authority.empty() && authority.find_first_of(std::string(kSpace) + "@") == std::string::npos &&
+         uri.find_first_of(kSpace, end) == std::string::npos;
 }
 
 bool IsCookie(const CookieValues& values) {

@@ -334,6 +334,9 @@ TEST_F(EngineCookies, BadInputIsRefusedAndNothingIsSent) {
     EXPECT_EQ(browser_.manager()->GetCookies(uri, handler.Get()), E_INVALIDARG);
     EXPECT_EQ(browser_.manager()->DeleteCookies(u"a", uri), E_INVALIDARG);
   }
+  // A long address is checked as a short one is (a space at its end).
+  const std::u16string longUri = u"https://127.0.0.1/" + std::u16string(300000, u'x') + u" ";
+  EXPECT_EQ(browser_.manager()->GetCookies(longUri.c_str(), handler.Get()), E_INVALIDARG);
   EXPECT_EQ(browser_.manager()->GetCookies(u"", nullptr), E_POINTER);
   EXPECT_EQ(browser_.manager()->DeleteCookiesWithDomainAndPath(u"", u"127.0.0.1", u"/"), E_INVALIDARG);
   EXPECT_EQ(browser_.manager()->DeleteCookiesWithDomainAndPath(u"a", u"bad domain", u"/"), E_INVALIDARG);
