@@ -227,6 +227,10 @@ bool ValidPageRanges(const std::string& ranges) {
   while (true) {
     const std::size_t comma = ranges.find(',', start);
     const std::string part = ranges.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    // No page range is this long; the expressions recurse once per
+    // character and would overflow the stack on a long part.
+    constexpr std::size_t kLongestPart = 64;
+    if (part.size() > kLongestPart) return false;
     std::smatch match;
     if (std::regex_match(part, match, range)) {
       if (!match[1].matched && !match[2].matched) return false;

@@ -299,6 +299,8 @@ TEST_F(Printing, SettingsRefuseValuesOutsideTheirRange) {
   EXPECT_EQ(settings->put_PageRanges(u"3-1"), E_INVALIDARG);
   EXPECT_EQ(settings->put_PageRanges(u"a"), E_INVALIDARG);
   EXPECT_EQ(settings->put_PageRanges(u"1-2, 4, 6-"), S_OK);
+  // A long one is refused as a short one is.
+  EXPECT_EQ(settings->put_PageRanges((u"1" + std::u16string(200000, u' ') + u"-2").c_str()), E_INVALIDARG);
   EXPECT_EQ(settings->put_PagesPerSide(3), E_INVALIDARG);
   EXPECT_EQ(settings->put_PagesPerSide(4), S_OK);
   EXPECT_EQ(settings->put_Copies(0), E_INVALIDARG);
