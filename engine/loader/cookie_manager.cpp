@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/loader/com_strings.h"
+#include "engine/loader/host_handlers.h"
 #include "engine/loader/web_view.h"
 
 namespace engine::loader {
@@ -12,16 +13,6 @@ namespace {
 
 using Json = nlohmann::json;
 using Response = engine::devtools::CommandResponse;
-
-void Invoke(const ComPtr<ICoreWebView2GetCookiesCompletedHandler>& handler, HRESULT result,
-            ICoreWebView2CookieList* list) {
-  if (!handler) return;
-  try {
-    handler->Invoke(result, list);
-  } catch (...) {
-    // The host's failure stays on the host's side.
-  }
-}
 
 // Every cookie of the profile; Network.getCookies only gives a page's.
 constexpr const char* kAllCookies = "Storage.getCookies";
@@ -75,7 +66,7 @@ void CookieCommands::Get(std::string uri, ComPtr<ICoreWebView2GetCookiesComplete
                         result = E_OUTOFMEMORY;
                       }
                     }
-                    Invoke(handler, result, list.Get());
+                    InvokeHandler(handler, result, static_cast<ICoreWebView2CookieList*>(list.Get()));
                     done();
                   });
   });

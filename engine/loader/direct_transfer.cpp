@@ -306,13 +306,10 @@ void DirectTransfer::Run() {
         path_, headers,
         [&](const httplib::Response& response) {
           answered = true;
-          std::string validator = response.get_header_value("ETag");
-          if (validator.empty() || validator.rfind("W/", 0) == 0) {
-            validator = response.get_header_value("Last-Modified");
-          }
           accepted_ = Fits(response.status, response.get_header_value("Content-Range"),
                            response.get_header_value("Content-Length"), response.get_header_value("Content-Encoding"),
-                           validator);
+                           StrongValidator(response.get_header_value("ETag"),
+                                           response.get_header_value("Last-Modified")));
           {
             std::lock_guard lock(mutex_);
             if (stopping_) return false;

@@ -56,6 +56,12 @@ class DirectTransfer {
     std::function<void(End end, std::int64_t inFile, int error)> ended;
   };
 
+  // The validator a range request checks: a strong ETag, else Last-Modified;
+  // empty for none.
+  static std::string StrongValidator(const std::string& etag, const std::string& lastModified) {
+    return etag.empty() || etag.rfind("W/", 0) == 0 ? lastModified : etag;
+  }
+
   // Whether a download of `url` could come this way at all, with a browser
   // started with `browserArguments`: not where the browser's requests take
   // another route (a proxy, rewritten host names) than a plain connection.

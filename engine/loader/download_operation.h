@@ -72,6 +72,7 @@ class DownloadOperation final : public runtime::ComObject<ICoreWebView2DownloadO
 
   const std::string& id() const { return id_; }
   const Source& source() const { return source_; }
+  const std::string& resultFilePath() const { return resultFilePath_; }
   void SetRangeFetcher(RangeFetcher fetcher) { fetchRange_ = std::move(fetcher); }
   // The starting event decided: write to `resultFilePath` (absolute), or end
   // unwritten when `cancel`.

@@ -144,6 +144,11 @@ std::string Resolved(const std::string& base, const std::string& location) {
   return origin + path.substr(0, path.rfind('/') + 1) + location;
 }
 
+// A free name in the downloads folder for a suggested one.
+std::string ProposedPath(const std::string& suggested) {
+  return UniquePathIn(DefaultDownloadsFolder(), SanitizeFileName(suggested));
+}
+
 // Why a download of a response with this (not 2xx) status ends.
 COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON ReasonForStatus(int status) {
   switch (status) {
@@ -174,9 +179,6 @@ DirectTransfer::Request DirectRequestFor(const PausedRequest& request, const Dow
   return direct;
 }
 
-bool ResponseStage(const PausedRequest& request) {
-  return request.params().contains("responseStatusCode") || request.params().contains("responseErrorReason");
-}
 
 }  // namespace
 
@@ -222,7 +224,7 @@ void Downloads::OnWillBegin(const Json& params) {
   }
   std::string name = params.value("suggestedFilename", std::string());
   if (name.empty()) name = FileNameFromUrl(source.url);
-  const std::string proposed = UniquePathIn(DefaultDownloadsFolder(), SanitizeFileName(name));
+  const std::string proposed = ProposedPath(name);
   Begin(DownloadOperation::MadeByBrowser(session_, std::move(source), guid, browserFolder_ + "/" + guid, proposed));
 }
 
@@ -251,7 +253,7 @@ bool Downloads::IsDownload(int status, const Json& headers) {
 
 void Downloads::OnRequestPaused(const std::shared_ptr<PausedRequest>& request) {
   const std::string& url = request->url();
-  if (!ResponseStage(*request)) {
+  if (!request->responseStage()) {
     if (url.rfind(kSaveAddress, 0) == 0) return OnSaveRequest(*request, url.substr(std::string(kSaveAddress).size()));
     if (url.rfind(kRangeAddress, 0) == 0) OnRangeRequest(*request, url.substr(std::string(kRangeAddress).size()));
     return;
@@ -300,13 +302,12 @@ void Downloads::OnDocumentResponse(const std::shared_ptr<PausedRequest>& request
   // not asked for again.
   source.ranges = plainBody && request->askedUrl().empty() &&
                   Lower(headers.value("accept-ranges", std::string())) == "bytes";
-  const std::string etag = headers.value("etag", std::string());
-  source.validator = etag.rfind("W/", 0) == 0 ? std::string() : etag;
-  if (source.validator.empty()) source.validator = headers.value("last-modified", std::string());
+  source.validator =
+      DirectTransfer::StrongValidator(headers.value("etag", std::string()), headers.value("last-modified", std::string()));
 
   std::string name = FileNameFromDisposition(source.contentDisposition);
   if (name.empty()) name = FileNameFromUrl(source.url);
-  const std::string proposed = UniquePathIn(DefaultDownloadsFolder(), SanitizeFileName(name));
+  const std::string proposed = ProposedPath(name);
 
   session_.Send("Fetch.takeResponseBodyAsStream", {{"requestId", request->requestId()}},
                 lifetime_.Guard([this, request, source = std::move(source), proposed](const PageSession::Response& r) {
@@ -338,18 +339,12 @@ void Downloads::Begin(ComPtr<DownloadOperation> operation) {
   Prune();
   operations_.push_back(operation);
   operation->SetRangeFetcher(
-      [this, token = lifetime_.token()](DownloadOperation& op, std::int64_t offset) {
-        if (!token.expired()) FetchRange(op, offset);
-      });
-  LPWSTR proposed = nullptr;
-  std::string path;
-  if (SUCCEEDED(operation->get_ResultFilePath(&proposed))) path = Utf8(proposed);
-  CoTaskMemFree(proposed);
+      lifetime_.Guard([this](DownloadOperation& op, std::int64_t offset) { FetchRange(op, offset); }));
   ComPtr<DownloadStartingArgs> args(new DownloadStartingArgs(
-      ComPtr<ICoreWebView2DownloadOperation>(operation.Get()), path,
-      [operation, token = lifetime_.token()](bool cancel, const std::string& resultFilePath) {
-        if (!token.expired()) operation->Start(resultFilePath, cancel);
-      }));
+      ComPtr<ICoreWebView2DownloadOperation>(operation.Get()), operation->resultFilePath(),
+      lifetime_.Guard([operation](bool cancel, const std::string& resultFilePath) {
+        operation->Start(resultFilePath, cancel);
+      })));
   events_.downloadStarting.Raise(events_.sender, static_cast<ICoreWebView2DownloadStartingEventArgs*>(args.Get()));
   args->Raised();
 }
@@ -454,7 +449,7 @@ void Downloads::Refuse(const std::string& url, COREWEBVIEW2_DOWNLOAD_INTERRUPT_R
   if (session_.closed()) return;
   DownloadOperation::Source source;
   source.url = url;
-  const std::string proposed = UniquePathIn(DefaultDownloadsFolder(), SanitizeFileName(FileNameFromUrl(url)));
+  const std::string proposed = ProposedPath(FileNameFromUrl(url));
   Begin(DownloadOperation::Refused(session_, std::move(source), proposed, reason));
 }
 

@@ -73,7 +73,7 @@ void FetchInterception::SetStagePatterns(Stage stage, Json patterns) {
 }
 
 void FetchInterception::OnRequestPaused(const Json& params) {
-  const bool responseStage = params.contains("responseStatusCode") || params.contains("responseErrorReason");
+  const bool responseStage = PausedRequest::IsResponseStage(params);
   std::string asked;
   if (responseStage) {
     if (const auto found = sentElsewhere_.find(params.value("requestId", std::string())); found != sentElsewhere_.end()) {

@@ -47,6 +47,11 @@ class PausedRequest {
   const std::string& resourceType() const { return resourceType_; }
   const std::string& frameId() const { return frameId_; }
   bool isDocument() const { return resourceType_ == "Document"; }
+  // Paused with its response (or its failure), not before it is sent.
+  bool responseStage() const { return IsResponseStage(params_); }
+  static bool IsResponseStage(const Json& params) {
+    return params.contains("responseStatusCode") || params.contains("responseErrorReason");
+  }
   // The body the page sent, whole; empty for none.
   std::string body() const;
 
