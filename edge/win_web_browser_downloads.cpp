@@ -112,15 +112,14 @@ HRESULT TVuvWinWebBrowser::HandleDownloadStarting(ICoreWebView2DownloadStartingE
 
   TDownloadSubscription subscription;
   subscription.Operation = operation;
-  const String uri = item->GetURI();
   operation->add_StateChanged(ComPtr<ICoreWebView2StateChangedEventHandler>(
-                                  new TCoreWebView2StateChangedEventHandler(FLink, uri)).Get(),
+                                  new TCoreWebView2StateChangedEventHandler(FLink)).Get(),
                               &subscription.StateChanged);
   operation->add_EstimatedEndTimeChanged(ComPtr<ICoreWebView2EstimatedEndTimeChangedEventHandler>(
-                                             new TCoreWebView2EstimatedEndTimeChangedEventHandler(FLink, uri)).Get(),
+                                             new TCoreWebView2EstimatedEndTimeChangedEventHandler(FLink)).Get(),
                                          &subscription.EstimatedEndTimeChanged);
   operation->add_BytesReceivedChanged(ComPtr<ICoreWebView2BytesReceivedChangedEventHandler>(
-                                          new TCoreWebView2BytesReceivedChangedEventHandler(FLink, uri)).Get(),
+                                          new TCoreWebView2BytesReceivedChangedEventHandler(FLink)).Get(),
                                       &subscription.BytesReceivedChanged);
   FDownloadSubscriptions.push_back(std::move(subscription));
   return result;
@@ -151,7 +150,6 @@ HRESULT TVuvWinWebBrowser::HandleDownloadChanged(ICoreWebView2DownloadOperation*
   if (cancel) {
     item = FindDownload(AOperation);
     if (item) {
-      item->SetInternalOperationInterface(ComPtr<IUnknown>(AOperation));
       CancelDownloadFromEvent(item);
     } else {
       AOperation->Cancel();

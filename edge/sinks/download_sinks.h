@@ -14,9 +14,8 @@ HRESULT DownloadStartingAlgorithm(TVuvWinWebBrowser* AWebBrowser, ICoreWebView2*
 template <TVuvWinWebBrowser::TDownloadChange Change, class Interface>
 class TCoreWebView2DownloadChangedSink final : public TCoreWebView2Sink<Interface> {
  public:
-  // AURI: the download's address when it started.
-  TCoreWebView2DownloadChangedSink(TVuvWinWebBrowserLink ALink, String AURI)
-      : TCoreWebView2Sink<Interface>(std::move(ALink)), FURI(std::move(AURI)) {}
+  explicit TCoreWebView2DownloadChangedSink(TVuvWinWebBrowserLink ALink)
+      : TCoreWebView2Sink<Interface>(std::move(ALink)) {}
 
   HRESULT Invoke(ICoreWebView2DownloadOperation* sender, IUnknown*) override {
     const ComPtr<ICoreWebView2DownloadOperation> keepSender(sender);
@@ -25,11 +24,6 @@ class TCoreWebView2DownloadChangedSink final : public TCoreWebView2Sink<Interfac
       return webBrowser ? webBrowser->HandleDownloadChanged(sender, Change) : S_FALSE;
     });
   }
-
-  const String& URI() const { return FURI; }
-
- private:
-  String FURI;
 };
 
 using TCoreWebView2StateChangedEventHandler =
