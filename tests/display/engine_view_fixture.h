@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <functional>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "runtime/system/library.h"
 #include "runtime/text/ustring.h"
 #include "tests/display/display_fixture.h"
+#include "tests/support/evaluate_script.h"
 #include "tests/support/local_site/local_site.h"
 #include "engine/support/make_handler.h"
 #include "tests/support/temp_folder.h"
@@ -111,22 +111,9 @@ class EngineView : public DisplayTest {
   }
 
   // The script's result as JSON text; empty when it never completed within
-  // `timeout`. The answer is shared with the handler, so one that comes late
-  // writes into nothing that is gone.
+  // `timeout`.
   std::string Eval(const std::u16string& script, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    struct Answer {
-      std::string result;
-      bool done = false;
-    };
-    auto answer = std::make_shared<Answer>();
-    webView_->ExecuteScript(script.c_str(), MakeHandler<ICoreWebView2ExecuteScriptCompletedHandler>(
-                                                [answer](HRESULT, LPCWSTR json) {
-                                                  if (json) answer->result = runtime::ToUtf8(json);
-                                                  answer->done = true;
-                                                })
-                                                .Get());
-    PumpMessagesUntil([&] { return answer->done; }, timeout);
-    return answer->result;
+    return EvaluateScript(controller_.Get(), script, timeout);
   }
 
   // The engine's view window inside the host.
