@@ -17,8 +17,7 @@
 
 #include "runtime/window/messages.h"
 
-namespace runtime {
-namespace {
+namespace runtime::detail {
 
 struct Watch {
   int token;
@@ -33,6 +32,14 @@ struct ThreadWatches {
   int wakeFd = -1;
   std::vector<Watch> watches;
 };
+
+}  // namespace runtime::detail
+
+namespace runtime {
+namespace {
+
+using detail::ThreadWatches;
+using detail::Watch;
 
 class WatchRegistry {
  public:
@@ -125,6 +132,7 @@ namespace detail {
 WaitScope::WaitScope(int wakeFd) : descriptor_(wakeFd) {
   const auto watches = WatchRegistry::Instance().ForThread(GetCurrentThreadId());
   if (!watches) return;
+  watches_ = watches;
   std::lock_guard lock(watches->mutex);
   if (watches->watches.empty() || watches->epollFd < 0 || wakeFd < 0) return;
   if (watches->wakeFd != wakeFd) {
@@ -144,11 +152,9 @@ WaitScope::WaitScope(int wakeFd) : descriptor_(wakeFd) {
 
 WaitScope::~WaitScope() {
   if (begun_.empty()) return;
-  const auto watches = WatchRegistry::Instance().ForThread(GetCurrentThreadId());
-  if (!watches) return;
-  std::lock_guard lock(watches->mutex);
+  std::lock_guard lock(watches_->mutex);
   // A watch that stopped meanwhile is told nothing more.
-  for (Watch& watch : watches->watches) {
+  for (Watch& watch : watches_->watches) {
     if (std::find(begun_.begin(), begun_.end(), watch.token) != begun_.end()) watch.watcher->WaitEnded();
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 // Descriptors that end a thread's waits for messages: a watcher learns when
 // its thread is about to block and when it woke, so it can read what its
@@ -28,6 +29,8 @@ void StopWatchingWhileWaiting(int token);
 
 namespace runtime::detail {
 
+struct ThreadWatches;
+
 // One wait of the calling thread: tells its watchers, and gives the back end
 // one descriptor for the queue's wake-up and theirs together.
 class WaitScope {
@@ -41,7 +44,8 @@ class WaitScope {
 
  private:
   int descriptor_;
-  std::vector<int> begun_;  // the watchers told of this wait (waits nest)
+  std::shared_ptr<ThreadWatches> watches_;  // the thread's, looked up once per wait
+  std::vector<int> begun_;                  // the watchers told of this wait (waits nest)
 };
 
 }  // namespace runtime::detail
