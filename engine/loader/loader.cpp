@@ -11,6 +11,7 @@
 
 #include "engine/devtools/browser_locator.h"
 #include "engine/devtools/browser_process.h"
+#include "engine/loader/com_strings.h"
 #include "engine/loader/command_line.h"
 #include "engine/loader/environment.h"
 #include "engine/loader/version_check.h"
@@ -26,20 +27,6 @@ using engine::loader::Environment;
 using engine::loader::EnvironmentSettings;
 
 constexpr HRESULT kNoBrowser = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-
-// Reads a string property through the options interface; the getter's buffer
-// is ours to free. The getter's failure is the call's.
-HRESULT ReadOption(ICoreWebView2EnvironmentOptions* options, HRESULT (ICoreWebView2EnvironmentOptions::*getter)(LPWSTR*),
-                std::string* out) {
-  LPWSTR value = nullptr;
-  const HRESULT hr = (options->*getter)(&value);
-  if (FAILED(hr)) {
-    CoTaskMemFree(value);
-    return hr;
-  }
-  *out = runtime::ToUtf8(runtime::TakeCoTaskMemString(value));
-  return S_OK;
-}
 
 // Creates `folder` and any missing parents, each private to the user.
 bool MakeFolder(const std::string& folder) {
@@ -83,10 +70,10 @@ HRESULT CreateEnvironment(LPCWSTR browserExecutableFolder, LPCWSTR userDataFolde
 
   if (options) {
     std::string arguments;
-    HRESULT hr = ReadOption(options, &ICoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments, &arguments);
-    if (SUCCEEDED(hr)) hr = ReadOption(options, &ICoreWebView2EnvironmentOptions::get_Language, &settings.language);
+    HRESULT hr = engine::loader::ReadText(options, &ICoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments, &arguments);
+    if (SUCCEEDED(hr)) hr = engine::loader::ReadText(options, &ICoreWebView2EnvironmentOptions::get_Language, &settings.language);
     if (SUCCEEDED(hr)) {
-      hr = ReadOption(options, &ICoreWebView2EnvironmentOptions::get_TargetCompatibleBrowserVersion,
+      hr = engine::loader::ReadText(options, &ICoreWebView2EnvironmentOptions::get_TargetCompatibleBrowserVersion,
                       &settings.targetVersion);
     }
     if (FAILED(hr)) return hr;

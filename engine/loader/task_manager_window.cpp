@@ -85,12 +85,8 @@ long ResidentKb(int pid) {
   return -1;
 }
 
-std::string Take(LPWSTR text) {
-  if (!text) return {};
-  std::string value = runtime::ToUtf8(text);
-  CoTaskMemFree(text);
-  return value;
-}
+// A string the engine handed over, as UTF-8; its buffer is freed.
+std::string Take(LPWSTR text) { return runtime::ToUtf8(runtime::TakeCoTaskMemString(text)); }
 
 }  // namespace
 
@@ -161,11 +157,11 @@ void TaskManagerWindow::Present(const Json& processes) {
   lastCpu_ = std::move(cpu);
   for (WebView* view : environment_.views()) {
     if (static_cast<ICoreWebView2*>(view) == webView_.Get() || view->IsClosed()) continue;
-    LPWSTR title = nullptr;
-    LPWSTR source = nullptr;
-    view->get_DocumentTitle(&title);
-    view->get_Source(&source);
-    list["pages"].push_back({{"id", view->targetId()}, {"title", Take(title)}, {"url", Take(source)}});
+    std::string title;
+    std::string source;
+    ReadText(view, &WebView::get_DocumentTitle, &title);
+    ReadText(view, &WebView::get_Source, &source);
+    list["pages"].push_back({{"id", view->targetId()}, {"title", title}, {"url", source}});
   }
   const std::string script = "window.show && show(" + list.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
   webView_->ExecuteScript(runtime::FromUtf8(script).c_str(), nullptr);
