@@ -18,6 +18,7 @@
 #include <httplib.h>
 
 #include "engine/loader/plain_text.h"
+#include "engine/loader/write_all.h"
 #include "runtime/window/messages.h"
 
 namespace engine::loader {
@@ -188,14 +189,9 @@ bool DirectTransfer::Fits(int status, const std::string& contentRange, const std
 }
 
 bool DirectTransfer::Flush() {
-  for (std::size_t done = 0; done < gathered_.size();) {
-    const ssize_t n = ::write(file_, gathered_.data() + done, gathered_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = n < 0 ? errno : ENOSPC;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
+  if (const int error = WriteAll(file_, gathered_)) {
+    error_ = error;
+    return false;
   }
   written_ += static_cast<std::int64_t>(gathered_.size());
   gathered_.clear();

@@ -12,6 +12,7 @@
 #include "engine/loader/com_strings.h"
 #include "engine/loader/download_names.h"
 #include "engine/loader/random_token.h"
+#include "engine/loader/write_all.h"
 
 namespace engine::loader {
 
@@ -72,11 +73,9 @@ bool CopyFile(const std::string& from, const std::string& to) {
       ok = n == 0;
       break;
     }
-    for (ssize_t written = 0; ok && written < n;) {
-      const ssize_t w = ::write(out, buffer + written, static_cast<std::size_t>(n - written));
-      if (w < 0 && errno == EINTR) continue;
-      ok = w > 0;
-      written += w;
+    if (const int error = WriteAll(out, std::string_view(buffer, static_cast<std::size_t>(n)))) {
+      errno = error;
+      ok = false;
     }
   }
   const int error = errno;
@@ -356,14 +355,9 @@ bool DownloadOperation::Write(const PageSession::Response& response) {
     decoded = std::move(*bytes);
   }
   const std::string& bytes = response.result.value("base64Encoded", false) ? decoded : data;
-  for (std::size_t written = 0; written < bytes.size();) {
-    const ssize_t n = ::write(file_, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      Interrupt(FileReason(n < 0 ? errno : ENOSPC));
-      return false;
-    }
-    written += static_cast<std::size_t>(n);
+  if (const int error = WriteAll(file_, bytes)) {
+    Interrupt(FileReason(error));
+    return false;
   }
   bytes_ += static_cast<std::int64_t>(bytes.size());
   if (response.result.value("eof", false)) {

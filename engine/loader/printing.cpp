@@ -14,6 +14,7 @@
 #include "engine/loader/base64.h"
 #include "engine/loader/host_handlers.h"
 #include "engine/loader/printer_queue.h"
+#include "engine/loader/write_all.h"
 #include "runtime/com/memory_stream.h"
 #include "runtime/system/last_error.h"
 #include "runtime/window/messages.h"
@@ -99,11 +100,9 @@ class PdfFile {
     return S_OK;
   }
   HRESULT Write(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return LastError();
-      bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (const int error = WriteAll(fd_, bytes)) {
+      errno = error;
+      return LastError();
     }
     return S_OK;
   }
