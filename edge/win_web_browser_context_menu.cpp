@@ -7,6 +7,7 @@
 #include <string>
 
 #include "edge/context_menu_icons.h"
+#include "edge/engine_values.h"
 #include "edge/sinks/context_menu_sinks.h"
 #include "edge/win_web_browser.h"
 #include "browser/contract/web_browser_delegate.h"
@@ -16,22 +17,6 @@
 #include "vcl/pack/vuv_bitmap.h"
 
 namespace {
-
-String TakeText(LPWSTR text) { return text ? runtime::TakeCoTaskMemString(text) : String(); }
-
-template <class Object>
-String ReadMenuText(Object* object, HRESULT (Object::*getter)(LPWSTR*), HRESULT* result = nullptr) {
-  LPWSTR text = nullptr;
-  const HRESULT hr = (object->*getter)(&text);
-  if (result) *result = hr;
-  return SUCCEEDED(hr) ? TakeText(text) : (TakeText(text), String());
-}
-
-template <class Object>
-bool ReadMenuFlag(Object* object, HRESULT (Object::*getter)(BOOL*)) {
-  BOOL value = FALSE;
-  return SUCCEEDED((object->*getter)(&value)) && value != FALSE;
-}
 
 // The merge of a list into an engine collection (one level, then its
 // submenus), with every icon stream made before anything was changed.
@@ -152,13 +137,13 @@ HRESULT TVuvWinWebBrowser::HandleContextMenuRequested(ICoreWebView2ContextMenuRe
     using T = ICoreWebView2ContextMenuTarget;
     COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND kind{};
     if (SUCCEEDED(engineTarget->get_Kind(&kind))) target.Kind = static_cast<TVuvWebBrowserContextMenuType>(kind);
-    const String frame = ReadMenuText(engineTarget.Get(), &T::get_FrameUri);
+    const String frame = ReadText(engineTarget.Get(), &T::get_FrameUri);
     if (!frame.empty()) target.URI = frame;
-    if (ReadMenuFlag(engineTarget.Get(), &T::get_HasSelection))
-      target.SelectionText = ReadMenuText(engineTarget.Get(), &T::get_SelectionText);
-    if (ReadMenuFlag(engineTarget.Get(), &T::get_HasLinkText))
-      target.LinkText = ReadMenuText(engineTarget.Get(), &T::get_LinkText);
-    if (ReadMenuFlag(engineTarget.Get(), &T::get_HasLinkUri)) target.URI = ReadMenuText(engineTarget.Get(), &T::get_LinkUri);
+    if (ReadFlag(engineTarget.Get(), &T::get_HasSelection))
+      target.SelectionText = ReadText(engineTarget.Get(), &T::get_SelectionText);
+    if (ReadFlag(engineTarget.Get(), &T::get_HasLinkText))
+      target.LinkText = ReadText(engineTarget.Get(), &T::get_LinkText);
+    if (ReadFlag(engineTarget.Get(), &T::get_HasLinkUri)) target.URI = ReadText(engineTarget.Get(), &T::get_LinkUri);
   }
   FLastTargetItem = target;
 
@@ -210,13 +195,13 @@ HRESULT TVuvWinWebBrowser::LoadSystemMenuItems(TVuvWebBrowserContextMenuItem* AP
     auto* item = new TVuvWebBrowserSystemContextMenuItem();
     item->SetParentItem(AParentItem);
     item->SetOriginalIndex(static_cast<std::int32_t>(i));
-    item->SetName(ReadMenuText(engineItem.Get(), &I::get_Name));
-    item->SetText(ReadMenuText(engineItem.Get(), &I::get_Label));
+    item->SetName(ReadText(engineItem.Get(), &I::get_Name));
+    item->SetText(ReadText(engineItem.Get(), &I::get_Label));
     INT commandId = 0;
     if (SUCCEEDED(engineItem->get_CommandId(&commandId))) item->SetCommandId(commandId);
-    item->SetShortcutKeyDescription(ReadMenuText(engineItem.Get(), &I::get_ShortcutKeyDescription));
-    item->SetEnabled(ReadMenuFlag(engineItem.Get(), &I::get_IsEnabled));
-    item->SetChecked(ReadMenuFlag(engineItem.Get(), &I::get_IsChecked));
+    item->SetShortcutKeyDescription(ReadText(engineItem.Get(), &I::get_ShortcutKeyDescription));
+    item->SetEnabled(ReadFlag(engineItem.Get(), &I::get_IsEnabled));
+    item->SetChecked(ReadFlag(engineItem.Get(), &I::get_IsChecked));
     COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind{};
     if (SUCCEEDED(engineItem->get_Kind(&kind))) item->SetKind(static_cast<TVuvWebBrowserContextMenuItemKind>(kind));
     if (item->GetKind() == ikSubMenu) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "edge/engine_values.h"
 #include "edge/sinks/cookie_sinks.h"
 #include "edge/win_web_browser.h"
 #include "vcl/system/datetime.h"
@@ -36,7 +37,6 @@ double EngineExpiry(TDateTime AExpires) {
   return seconds < 0 ? 0.0 : static_cast<double>(seconds);
 }
 
-BOOL EngineBool(bool AValue) { return AValue ? TRUE : FALSE; }
 
 }  // namespace
 
@@ -60,9 +60,9 @@ void TVuvWinWebBrowser::AddCookie(const TVuvWebBrowserCookie& ACookie) {
   // An expiry the engine refuses would leave a session cookie where the
   // host asked for another: nothing is added then.
   if (FAILED(cookie->put_Expires(EngineExpiry(ACookie.Expires)))) return;
-  cookie->put_IsHttpOnly(EngineBool(ACookie.HTTPOnly));
+  cookie->put_IsHttpOnly(ToBool(ACookie.HTTPOnly));
   cookie->put_SameSite(static_cast<COREWEBVIEW2_COOKIE_SAME_SITE_KIND>(ACookie.SameSite));
-  cookie->put_IsSecure(EngineBool(ACookie.Secure));
+  cookie->put_IsSecure(ToBool(ACookie.Secure));
   manager->AddOrUpdateCookie(cookie.Get());
 }
 

@@ -5,21 +5,13 @@
 
 #include "browser/control/custom_web_browser.h"
 #include "browser/models/downloads.h"
+#include "edge/engine_values.h"
 #include "edge/sinks/download_sinks.h"
 #include "edge/win_web_browser.h"
 #include "runtime/text/ustring.h"
 #include "vcl/system/datetime.h"
 
 namespace {
-
-// Each value is stored only when its getter succeeds.
-bool ReadText(ICoreWebView2DownloadOperation* operation, HRESULT (ICoreWebView2DownloadOperation::*getter)(LPWSTR*),
-              String& value) {
-  LPWSTR text = nullptr;
-  if (FAILED((operation->*getter)(&text))) return false;
-  value = runtime::TakeCoTaskMemString(text);
-  return true;
-}
 
 ComPtr<ICoreWebView2DownloadOperation> OperationOf(const TVuvWebBrowserDownload* ADownload) {
   if (!ADownload || !ADownload->GetInternalOperationInterface()) return {};
@@ -49,11 +41,11 @@ HRESULT TVuvWinWebBrowser::UpdateDownload(TVuvWebBrowserDownload* ADownload,
   }
   COREWEBVIEW2_DOWNLOAD_STATE state{};
   if (SUCCEEDED(AOperation->get_State(&state))) {
-    ADownload->SetState(static_cast<TVuvWebBrowserDownloadState>(static_cast<int>(state)));
+    ADownload->SetState(ByNumber<TVuvWebBrowserDownloadState>(state));
   }
   COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason{};
   if (SUCCEEDED(AOperation->get_InterruptReason(&reason))) {
-    ADownload->SetInterruptReason(static_cast<TVuvWebBrowserDownloadInterruptReason>(static_cast<int>(reason)));
+    ADownload->SetInterruptReason(ByNumber<TVuvWebBrowserDownloadInterruptReason>(reason));
   }
   std::int64_t bytes = 0;
   if (SUCCEEDED(AOperation->get_TotalBytesToReceive(&bytes))) ADownload->SetTotalBytes(bytes);

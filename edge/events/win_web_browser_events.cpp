@@ -1,6 +1,7 @@
 #include "edge/events/win_web_browser_events.h"
 
 #include "browser/control/custom_web_browser.h"
+#include "edge/engine_values.h"
 #include "edge/win_web_browser.h"
 #include "runtime/text/ustring.h"
 
@@ -15,43 +16,6 @@ TVuvCustomWebBrowser* ControlOf(TVuvWinWebBrowser* AWebBrowser) {
 TVuvWebBrowserDelegate* DelegateOf(TVuvWinWebBrowser* AWebBrowser) {
   return AWebBrowser ? AWebBrowser->Delegate() : nullptr;
 }
-
-// A value through an engine getter: `value` changes only when the getter
-// succeeds, so a failed read leaves the field's default.
-template <class I, class T>
-bool ReadValue(I* object, HRESULT (I::*getter)(T*), T& value) {
-  if (!object) return false;
-  T read{};
-  if (FAILED((object->*getter)(&read))) return false;
-  value = read;
-  return true;
-}
-
-// The engine hands out BOOL: any non-zero is true.
-template <class I>
-bool ReadBool(I* object, HRESULT (I::*getter)(BOOL*), bool& value) {
-  BOOL read = FALSE;
-  if (!ReadValue(object, getter, read)) return false;
-  value = read != FALSE;
-  return true;
-}
-
-// A text the engine allocated: copied, and its buffer given back. Empty when
-// the getter fails.
-template <class I>
-String ReadText(I* object, HRESULT (I::*getter)(LPWSTR*)) {
-  LPWSTR text = nullptr;
-  if (!ReadValue(object, getter, text)) return String();
-  return runtime::TakeCoTaskMemString(text);
-}
-
-// Enumerations cross by number, so a value a newer engine adds survives.
-template <class To, class From>
-To ByNumber(From value) {
-  return static_cast<To>(static_cast<int>(value));
-}
-
-BOOL ToBool(bool value) { return value ? TRUE : FALSE; }
 
 }  // namespace
 

@@ -3,36 +3,22 @@
 #include <cmath>
 
 #include "browser/contract/web_browser_delegate.h"
+#include "edge/engine_values.h"
 #include "edge/win_web_browser.h"
 #include "runtime/com/task_memory.h"
 #include "runtime/text/ustring.h"
 #include "vcl/system/datetime.h"
 
-namespace {
-
-String TakeText(ICoreWebView2Cookie* ACookie, HRESULT (ICoreWebView2Cookie::*AGetter)(LPWSTR*)) {
-  LPWSTR text = nullptr;
-  const HRESULT hr = (ACookie->*AGetter)(&text);
-  String value = runtime::TakeCoTaskMemString(text);
-  return SUCCEEDED(hr) ? value : String();
-}
-
-bool TakeFlag(ICoreWebView2Cookie* ACookie, HRESULT (ICoreWebView2Cookie::*AGetter)(BOOL*)) {
-  BOOL flag = FALSE;
-  return SUCCEEDED((ACookie->*AGetter)(&flag)) && flag != FALSE;
-}
-
-}  // namespace
 
 TVuvWebBrowserCookie CookieRecord(ICoreWebView2Cookie* ACookie) {
   TVuvWebBrowserCookie record;
-  record.Name = TakeText(ACookie, &ICoreWebView2Cookie::get_Name);
-  record.Value = TakeText(ACookie, &ICoreWebView2Cookie::get_Value);
-  record.Domain = TakeText(ACookie, &ICoreWebView2Cookie::get_Domain);
-  record.Path = TakeText(ACookie, &ICoreWebView2Cookie::get_Path);
-  record.HTTPOnly = TakeFlag(ACookie, &ICoreWebView2Cookie::get_IsHttpOnly);
-  record.Secure = TakeFlag(ACookie, &ICoreWebView2Cookie::get_IsSecure);
-  record.Session = TakeFlag(ACookie, &ICoreWebView2Cookie::get_IsSession);
+  record.Name = ReadText(ACookie, &ICoreWebView2Cookie::get_Name);
+  record.Value = ReadText(ACookie, &ICoreWebView2Cookie::get_Value);
+  record.Domain = ReadText(ACookie, &ICoreWebView2Cookie::get_Domain);
+  record.Path = ReadText(ACookie, &ICoreWebView2Cookie::get_Path);
+  record.HTTPOnly = ReadFlag(ACookie, &ICoreWebView2Cookie::get_IsHttpOnly);
+  record.Secure = ReadFlag(ACookie, &ICoreWebView2Cookie::get_IsSecure);
+  record.Session = ReadFlag(ACookie, &ICoreWebView2Cookie::get_IsSession);
   double expires = -1;
   // The engine's -1 of a session cookie is no moment: 0 says "session", as
   // AddCookie reads it.
